@@ -1,21 +1,18 @@
 #include "capture/capture_loop.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "capture/time_of_day.h"
+#include "config/configuration.h"
 #include "display/video_layer.h"
-#include "platform/bios/clock_bios.h"
-#include "platform/pc/tick_wait.h"
+#include "platform/machine.h"
+#include "ui/auto_start_state.h"
+#include "ui/screen.h"
 
 namespace korva::capture {
 namespace {
 
 using config::LineRate;
-
-// Pi as the program has always taken it; it decides the entries where the sine passes
-// close to zero.
-constexpr double kPi = 3.14159;
-constexpr double kStopToneHz = 450.0;
 
 // A pass that disagrees with the stop-tone reference in fewer than 260 or more than 380 of
 // its 640 pixels is the stop tone (in step or in opposition); anything else scores near 320.
@@ -23,19 +20,7 @@ constexpr int kStopScoreLow = 260;
 constexpr int kStopScoreHigh = 380;
 
 constexpr int kLastLine = files::kImageLines - 1;
-constexpr std::uint8_t kEndedByItself = 0xFF;
 constexpr std::uint8_t kBlackAbove = 7;  // a level above 7 counts as white for the stop test
-
-int linesPerMinute(LineRate rate) {
-  switch (rate) {
-    case LineRate::Lpm60: return 60;
-    case LineRate::Lpm90: return 90;
-    case LineRate::Lpm120: return 120;
-    case LineRate::Lpm180: return 180;
-    case LineRate::Lpm240: return 240;
-  }
-  return 0;
-}
 
 bool usesOwnLoop(CaptureMember member) {
   return member != CaptureMember::EgaVga;
@@ -48,35 +33,36 @@ std::uint8_t upperCase(std::uint8_t c) {
 // One call of a capture member: its working values and the steps of reception.
 class Capture {
  public:
-  Capture(CaptureContext& context, CaptureMember member, std::uint16_t passes)
-      : c_(context),
+  Capture(Receiver& receiver, files::Picture& picture, CaptureMember member, std::uint16_t passes)
+      : r_(receiver),
+        picture_(picture),
         member_(member),
         // A factor outside 1..4 (from a damaged settings file) is taken as the nearest one,
         // so that the sums stay inside the table of means.
         passes_(std::clamp<int>(passes, 1, 4)),
-        display_(makeLiveDisplay(member, context.machine, context.configuration)) {
+        display_(makeLiveDisplay(member, receiver.screen.machine, receiver.configuration)) {
     for (std::size_t i = 0; i < divideTable_.size(); ++i) divideTable_[i] = static_cast<std::uint8_t>(i / passes_);
   }
 
-  void run() {
+  std::uint8_t run() {
     for (;;) {
       enterMember();
       startReception();
-      if (!receiveUntilNoRestart()) return;
+      if (!receiveUntilNoRestart()) return lastKey_;
       // The CGA and Hercules members take the next picture in the same call.
     }
   }
 
  private:
   void enterMember() {
-    platform::Machine& m = c_.machine;
+    platform::Machine& m = r_.screen.machine;
     switch (member_) {
       case CaptureMember::EgaVga: break;
       case CaptureMember::CgaMonochrome:
       case CaptureMember::CgaChart: display::setCgaTwoColourMode(m); break;
       case CaptureMember::CgaColor:
         display::setCgaFourColourMode(m);
-        display::selectCgaPalette(m, static_cast<int>(c_.configuration.working.displayMode) - 2);
+        display::selectCgaPalette(m, static_cast<int>(r_.configuration.working.displayMode) - 2);
         break;
       case CaptureMember::HerculesMonochrome:
       case CaptureMember::HerculesChart: display::setHerculesGraphics(m); break;
@@ -88,17 +74,17 @@ class Capture {
       case CaptureMember::EgaVga: break;  // the caller returns to text
       case CaptureMember::CgaMonochrome:
       case CaptureMember::CgaChart:
-      case CaptureMember::CgaColor: c_.machine.video().setMode(platform::kModeColourText); break;
+      case CaptureMember::CgaColor: r_.screen.machine.video().setMode(platform::kModeColourText); break;
       case CaptureMember::HerculesMonochrome:
-      case CaptureMember::HerculesChart: display::setHerculesText(c_.machine); break;
+      case CaptureMember::HerculesChart: display::setHerculesText(r_.screen.machine); break;
     }
   }
 
   void startReception() {
-    for (int b = 0; b < files::kBankCount; ++b) std::ranges::fill(c_.image.bank(b), std::uint8_t{0xFF});
-    c_.demodulator.installDemodulator();
-    c_.demodulator.pixelDeadline = c_.demodulator.readTimer();
-    if (c_.autoStart.autoStartOn) c_.waits.waitForPhasing();
+    for (int b = 0; b < files::kBankCount; ++b) std::ranges::fill(picture_.image.bank(b), std::uint8_t{0xFF});
+    r_.demodulator.installDemodulator();
+    r_.demodulator.pixelDeadline = r_.demodulator.readTimer();
+    if (r_.autoStart.autoStartOn) r_.waits->waitForPhasing();
     referencePhase_ = 0;
   }
 
@@ -109,55 +95,52 @@ class Capture {
       display_->restart();
       const int j = receiveLines();
       endOfPicture(j);
-      if (c_.console.keyPressed() || !c_.autoStart.autoStartOn) {
-        c_.demodulator.removeDemodulator();
-        c_.state.lastKey = static_cast<std::uint8_t>(c_.console.readKey());
-        c_.demodulator.installDemodulator();
+      if (r_.screen.console.keyPressed() || !r_.autoStart.autoStartOn) {
+        r_.demodulator.removeDemodulator();
+        lastKey_ = static_cast<std::uint8_t>(r_.screen.console.readKey());
+        r_.demodulator.installDemodulator();
       } else {
-        c_.state.lastKey = kEndedByItself;
+        lastKey_ = kEndedByItself;
       }
-      const std::uint8_t key = upperCase(c_.state.lastKey);
+      const std::uint8_t key = upperCase(lastKey_);
       if (key == 'T') continue;
       if (key == 'S') {
-        c_.waits.waitForPhasing();
+        r_.waits->waitForPhasing();
         continue;
       }
       break;
     }
-    c_.demodulator.removeDemodulator();
+    r_.demodulator.removeDemodulator();
     return chainToNextPicture();
   }
 
   bool chainToNextPicture() {
     const bool chained =
-        c_.autoStart.autoStartOn && c_.state.lastKey == kEndedByItself && c_.autoStart.autoFileStem.empty();
+        r_.autoStart.autoStartOn && lastKey_ == kEndedByItself && r_.autoStart.autoFileStem.empty();
     if (!chained) {
       leaveMember();
       return false;
     }
     display_->rewind();
-    c_.waits.awaitStartTone();
+    r_.waits->awaitStartTone();
     if (!usesOwnLoop(member_)) {
-      if (!c_.console.keyPressed()) c_.state.startToneHeard = true;
+      if (!r_.screen.console.keyPressed()) r_.autoStart.startToneHeard = true;
       return false;
     }
-    if (!c_.console.keyPressed()) return true;
-    c_.state.lastKey = static_cast<std::uint8_t>(c_.console.readKey());
+    if (!r_.screen.console.keyPressed()) return true;
+    lastKey_ = static_cast<std::uint8_t>(r_.screen.console.readKey());
     leaveMember();
     return false;
   }
 
-  void tick() { platform::waitTick(c_.machine, c_.demodulator.pixelDeadline, c_.configuration.working.pixelClocks); }
-  std::uint8_t sample() { return c_.demodulator.grayLevel(c_.demodulator.periodSum()); }
-  void correctLine() {
-    c_.demodulator.pixelDeadline =
-        static_cast<std::uint16_t>(c_.demodulator.pixelDeadline - c_.configuration.working.lineCorrection);
-  }
+  void tick() { r_.waitPixel(); }
+  std::uint8_t sample() { return r_.demodulator.grayLevel(r_.demodulator.periodSum()); }
+  void correctLine() { r_.endScanLine(); }
   void stepReferencePhase() { referencePhase_ = (referencePhase_ + 1) % 8; }
   int scoreOf(int k, std::uint8_t g) const {
     const std::uint8_t white = g > kBlackAbove ? 1 : 0;
     const auto at = static_cast<std::size_t>(k) + static_cast<std::size_t>(referencePhase_);
-    return c_.stopToneReference[at] ^ white;
+    return r_.configuration.stopToneReference[at] ^ white;
   }
   static bool isStopTone(int score) { return score < kStopScoreLow || score > kStopScoreHigh; }
   bool keyEndsAfterEveryPass() const { return member_ != CaptureMember::EgaVga; }
@@ -173,7 +156,7 @@ class Capture {
     bankOffset_ = 0;
     const int extra = passes_ - 2;
     for (int j = 0; j <= kLastLine; ++j) {
-      const std::span<std::uint8_t> bank = c_.image.bank(j % files::kBankCount);
+      const std::span<std::uint8_t> bank = picture_.image.bank(j % files::kBankCount);
       int stopScore = 0;
       for (int k = 0; k < files::kImageWidth; ++k) {
         tick();
@@ -187,7 +170,7 @@ class Capture {
       stepReferencePhase();
       display_->endPass();
       if (isStopTone(stopScore)) return j;
-      if (c_.console.keyPressed()) return j;
+      if (r_.screen.console.keyPressed()) return j;
       correctLine();
 
       for (int n = 1; n <= extra; ++n) {
@@ -203,7 +186,7 @@ class Capture {
         stepReferencePhase();
         display_->endPass();
         if (isStopTone(stopScore)) return j;
-        if (keyEndsAfterEveryPass() && c_.console.keyPressed()) return j;
+        if (keyEndsAfterEveryPass() && r_.screen.console.keyPressed()) return j;
       }
 
       if (passes_ >= 2) {
@@ -217,7 +200,7 @@ class Capture {
         correctLine();
         bankOffset_ -= files::kLineBytes;
         display_->endPass();
-        if (keyEndsAfterEveryPass() && c_.console.keyPressed()) return j;
+        if (keyEndsAfterEveryPass() && r_.screen.console.keyPressed()) return j;
       }
 
       if (j % 4 == 3) bankOffset_ += files::kLineBytes;
@@ -227,19 +210,21 @@ class Capture {
   }
 
   void endOfPicture(int j) {
-    files::FaxFileHeader& h = c_.header;
+    files::FaxFileHeader& h = picture_.header;
     h.lineCount = static_cast<std::uint16_t>(j);
     h.reserved12 = 0;
     h.topLine = 0;
-    h.displayMode = static_cast<std::uint8_t>(c_.configuration.working.displayMode);
+    h.displayMode = static_cast<std::uint8_t>(r_.configuration.working.displayMode);
     h.brightnessShift = 0;
     h.viewState = 1;
-    correctClockAfterCapture(c_.machine, c_.configuration,
-                             static_cast<std::uint16_t>(j * c_.configuration.working.iocFactor));
+    correctClockAfterCapture(r_.screen.machine, r_.configuration,
+                             static_cast<std::uint16_t>(j * r_.configuration.working.iocFactor));
   }
 
-  CaptureContext& c_;
+  Receiver& r_;
+  files::Picture& picture_;
   CaptureMember member_;
+  std::uint8_t lastKey_ = ' ';
   int passes_;
   std::unique_ptr<LiveDisplay> display_;
   std::array<std::uint8_t, 96> divideTable_{};
@@ -251,27 +236,14 @@ class Capture {
 
 }  // namespace
 
-void buildStopToneReference(StopToneReference& reference, LineRate rate) {
-  const int lpm = linesPerMinute(rate);
-  if (lpm == 0) return;
-  const double step = 2.0 * kPi * kStopToneHz / (640.0 * lpm / 60.0);
-  for (std::size_t i = 0; i < reference.size(); ++i) {
-    reference[i] = std::sin(static_cast<double>(i + 1) * step) > 0.0 ? 1 : 0;
-  }
-}
-
-void runCapture(CaptureContext& context, CaptureMember member, std::uint16_t passes) {
-  Capture(context, member, passes).run();
+std::uint8_t runCapture(Receiver& receiver, files::Picture& picture, CaptureMember member, std::uint16_t passes) {
+  return Capture(receiver, picture, member, passes).run();
 }
 
 void correctClockAfterCapture(platform::Machine& machine, const config::Configuration& configuration,
                               std::uint16_t scanLines) {
-  platform::DosClock& clock = machine.dosClock();
   if (configuration.settings.rtcPresent != 0) {
-    const platform::BatteryTime t = platform::readBatteryTime(machine);
-    clock.setTime(static_cast<std::uint8_t>(platform::fromBcd(t.ch)),
-                  static_cast<std::uint8_t>(platform::fromBcd(t.cl)),
-                  static_cast<std::uint8_t>(platform::fromBcd(t.dh)), 0);
+    setDosClock(machine, readBatteryClock(machine));
     return;
   }
   // The seconds those lines took, in the program's signed 16-bit arithmetic.
@@ -285,22 +257,10 @@ void correctClockAfterCapture(platform::Machine& machine, const config::Configur
     case LineRate::Lpm180: seconds = wrap(wrap(n + 1) / 3); break;
     case LineRate::Lpm240: seconds = wrap(n / 4); break;
   }
-  const platform::DosTime now = clock.getTime();
-  int second = now.second + seconds;
-  int minute = now.minute;
-  int hour = now.hour;
-  while (second > 59) {
-    second -= 60;
-    ++minute;
-  }
-  while (minute > 59) {
-    minute -= 60;
-    ++hour;
-  }
-  // DOS refuses an hour of 24 or more; the clock then keeps its uncorrected time.
-  if (hour > 23 || second < 0) return;
-  clock.setTime(static_cast<std::uint8_t>(hour), static_cast<std::uint8_t>(minute), static_cast<std::uint8_t>(second),
-                now.hundredths);
+  if (seconds < 0) return;  // a count the 16 bits could not hold: no correction
+  ClockReading time = readDosClock(machine);
+  time.second += seconds;
+  setDosClock(machine, time);
 }
 
 }  // namespace korva::capture

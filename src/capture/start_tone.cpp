@@ -4,7 +4,12 @@
 #include <array>
 #include <cstdlib>
 
+#include "capture/time_of_day.h"
+#include "config/configuration.h"
 #include "platform/bios/clock_bios.h"
+#include "platform/machine.h"
+#include "ui/auto_start_state.h"
+#include "ui/screen.h"
 #include "platform/pc/host_time.h"
 #include "platform/pc/tick_wait.h"
 
@@ -25,46 +30,9 @@ std::uint16_t midPeriodOf(const config::Settings& settings) {
   return static_cast<std::uint16_t>((settings.whitePeriod + settings.blackPeriod) / 2);
 }
 
-// The time of day as the program keeps it while the timer tick is masked.
-struct ClockReading {
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int hundredths = 0;
-};
-
-// The battery clock's time (BCD), hundredths 0; a byte that is not BCD reads as 0.
-ClockReading readBatteryClock(platform::Machine& machine) {
-  const platform::BatteryTime t = platform::readBatteryTime(machine);
-  const auto digits = [](std::uint8_t bcd) { return std::max(platform::fromBcd(bcd), 0); };
-  return {digits(t.ch), digits(t.cl), digits(t.dh), 0};
-}
-
-ClockReading readDosClock(platform::Machine& machine) {
-  const platform::DosTime t = machine.dosClock().getTime();
-  return {t.hour, t.minute, t.second, t.hundredths};
-}
-
-// Sets the DOS time. An hour past 23 (the minute count ran over midnight) moves the date on
-// by a day instead of leaving a time DOS refuses.
-void setDosClock(platform::Machine& machine, ClockReading time) {
-  if (time.hour > 23) {
-    time.hour -= 24;
-    const platform::DosDate today = machine.dosClock().getDate();
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    platform::dateFromDays(platform::daysFromDate(today.year, today.month, today.day) + 1, year, month, day);
-    machine.dosClock().setDate(static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
-                               static_cast<std::uint8_t>(day));
-  }
-  machine.dosClock().setTime(static_cast<std::uint8_t>(time.hour), static_cast<std::uint8_t>(time.minute),
-                             static_cast<std::uint8_t>(time.second), static_cast<std::uint8_t>(time.hundredths));
-}
-
 // Removes a fired one-time entry: the later ones move down a place, and the last place keeps
 // its former entry with the year 0.
-void removeEntry(AutoStartState& autoStart, std::size_t position) {
+void removeEntry(ui::AutoStartState& autoStart, std::size_t position) {
   auto& schedule = autoStart.schedule;
   for (std::size_t e = position; e + 1 < schedule.size(); ++e) schedule[e] = schedule[e + 1];
   schedule.back().year = 0;
@@ -73,30 +41,21 @@ void removeEntry(AutoStartState& autoStart, std::size_t position) {
 // The correlator: one block of 61 sample pairs on the 3966-count grid, +1 for each sample that
 // agrees with a black/white square wave of one sample per half period, -1 for each that does
 // not. Returns the signed score.
-std::int16_t scoreBlock(StartToneContext& context, std::uint16_t midPeriod) {
+std::int16_t scoreBlock(Receiver& receiver, std::uint16_t midPeriod) {
   std::int16_t score = 0;
-  std::uint16_t due = context.demodulator.readTimer();
+  std::uint16_t due = receiver.demodulator.readTimer();
   for (int pair = 0; pair < kStartTonePairsPerBlock; ++pair) {
-    platform::waitTick(context.machine, due, kStartToneSampleCounts);
-    score = static_cast<std::int16_t>(score + (context.demodulator.periodSum() > midPeriod ? 1 : -1));
-    platform::waitTick(context.machine, due, kStartToneSampleCounts);
-    score = static_cast<std::int16_t>(score + (context.demodulator.periodSum() > midPeriod ? -1 : 1));
+    platform::waitTick(receiver.screen.machine, due, kStartToneSampleCounts);
+    score = static_cast<std::int16_t>(score + (receiver.demodulator.periodSum() > midPeriod ? 1 : -1));
+    platform::waitTick(receiver.screen.machine, due, kStartToneSampleCounts);
+    score = static_cast<std::int16_t>(score + (receiver.demodulator.periodSum() > midPeriod ? -1 : 1));
   }
   return score;
 }
 
-void waitPixel(StartToneContext& context) {
-  platform::waitTick(context.machine, context.demodulator.pixelDeadline, context.configuration.working.pixelClocks);
-}
-
-void endLine(StartToneContext& context) {
-  context.demodulator.pixelDeadline =
-      static_cast<std::uint16_t>(context.demodulator.pixelDeadline - context.configuration.working.lineCorrection);
-}
-
 }  // namespace
 
-void checkSchedule(AutoStartState& autoStart, std::int16_t year, std::int16_t month, std::int16_t day,
+void checkSchedule(ui::AutoStartState& autoStart, std::int16_t year, std::int16_t month, std::int16_t day,
                    std::int16_t minuteOfDay) {
   auto& schedule = autoStart.schedule;
   if (schedule[0].month == 0) {
@@ -106,7 +65,7 @@ void checkSchedule(AutoStartState& autoStart, std::int16_t year, std::int16_t mo
     return;
   }
   for (std::size_t e = 0; e < schedule.size(); ++e) {
-    const ScheduleEntry& entry = schedule[e];
+    const ui::ScheduleEntry& entry = schedule[e];
     const bool dateMatches =
         entry.year < 0 || (entry.year % 100 == year % 100 && entry.day == day && entry.month == month);
     const bool timeMatches = entry.hour < 0 || std::abs(entry.hour * 60 + entry.minute - minuteOfDay) < 2;
@@ -125,20 +84,20 @@ void checkSchedule(AutoStartState& autoStart, std::int16_t year, std::int16_t mo
   }
 }
 
-void awaitStartTone(StartToneContext& context) {
-  platform::Machine& machine = context.machine;
-  platform::Console& console = context.console;
-  const config::Settings& settings = context.configuration.settings;
+void awaitStartTone(Receiver& receiver) {
+  platform::Machine& machine = receiver.screen.machine;
+  platform::Console& console = receiver.screen.console;
+  const config::Settings& settings = receiver.configuration.settings;
   const bool batteryClock = settings.rtcPresent != 0;
-  context.startToneHeard = false;
+  receiver.autoStart.startToneHeard = false;
 
   // Settling: the receiver's squelch and AGC after the previous picture.
   for (int i = 0; i < kSettlingDelays && !console.keyPressed(); ++i) console.delay(kSettlingDelayMs);
 
-  while (!console.keyPressed() && context.autoStart.autoStartRemaining < 1) {
+  while (!console.keyPressed() && receiver.autoStart.autoStartRemaining < 1) {
     const ClockReading now = batteryClock ? readBatteryClock(machine) : readDosClock(machine);
     const platform::DosDate today = machine.dosClock().getDate();
-    checkSchedule(context.autoStart, static_cast<std::int16_t>(today.year), static_cast<std::int16_t>(today.month),
+    checkSchedule(receiver.autoStart, static_cast<std::int16_t>(today.year), static_cast<std::int16_t>(today.month),
                   static_cast<std::int16_t>(today.day), static_cast<std::int16_t>(now.hour * 60 + now.minute));
     for (int i = 0; i < kScheduleDelays; ++i) console.delay(kScheduleDelayMs);
   }
@@ -147,33 +106,22 @@ void awaitStartTone(StartToneContext& context) {
   // still; the blocks counted here put it right afterwards.
   const std::uint16_t midPeriod = midPeriodOf(settings);
   ClockReading time = readDosClock(machine);
-  context.demodulator.installDemodulator();
+  receiver.demodulator.installDemodulator();
   int blocks = 0;
   std::int16_t score = 0;
   do {
-    score = static_cast<std::int16_t>(std::abs(scoreBlock(context, midPeriod)));
+    score = static_cast<std::int16_t>(std::abs(scoreBlock(receiver, midPeriod)));
     if (++blocks == kStartToneBlocksPerMinute) {
       blocks = 0;
-      if (++time.minute > 59) {
-        time.minute -= 60;
-        ++time.hour;
-      }
+      ++time.minute;
     }
   } while (!console.keyPressed() && score <= kStartToneThreshold);
-  context.demodulator.removeDemodulator();
+  receiver.demodulator.removeDemodulator();
 
   if (batteryClock) {
     time = readBatteryClock(machine);
   } else {
     time.second += blocks / kBlocksPerSecond;
-    if (time.second > 59) {
-      time.second -= 60;
-      ++time.minute;
-    }
-    if (time.minute > 59) {
-      time.minute -= 60;
-      ++time.hour;
-    }
   }
   setDosClock(machine, time);
 
@@ -181,9 +129,9 @@ void awaitStartTone(StartToneContext& context) {
   console.delay(kPauseAfterToneMs);
 }
 
-void waitForPhasing(StartToneContext& context) {
-  const std::uint16_t midPeriod = midPeriodOf(context.configuration.settings);
-  Demodulator& demodulator = context.demodulator;
+void waitForPhasing(Receiver& receiver) {
+  const std::uint16_t midPeriod = midPeriodOf(receiver.configuration.settings);
+  Demodulator& demodulator = receiver.demodulator;
 
   // A run of white pixels: the phasing pulse. A black reading ends the attempt; the next
   // attempt looks at the following pixel of the grid (machine time moves only in the waits,
@@ -192,30 +140,30 @@ void waitForPhasing(StartToneContext& context) {
   for (int attempt = 1; run < kPhasingWhiteRun; ++attempt) {
     run = 0;
     while (run < kPhasingWhiteRun && demodulator.periodSum() < midPeriod) {
-      waitPixel(context);
+      receiver.waitPixel();
       ++run;
     }
-    if (run < kPhasingWhiteRun) waitPixel(context);
-    if (attempt % kKeyTestAttempts == 0 && context.console.keyPressed()) run = kPhasingWhiteRun;
+    if (run < kPhasingWhiteRun) receiver.waitPixel();
+    if (attempt % kKeyTestAttempts == 0 && receiver.screen.console.keyPressed()) run = kPhasingWhiteRun;
   }
 
   std::array<std::uint8_t, kLinePixels> reference{};
   for (std::uint8_t& level : reference) {
-    waitPixel(context);
+    receiver.waitPixel();
     level = demodulator.grayLevel(demodulator.periodSum());
   }
-  endLine(context);
+  receiver.endScanLine();
 
   // The phasing lines repeat the recorded one; the first line that does not is the picture.
   int total = 0;
   do {
     total = 0;
     for (const std::uint8_t level : reference) {
-      waitPixel(context);
+      receiver.waitPixel();
       total += std::abs(static_cast<int>(level) - static_cast<int>(demodulator.grayLevel(demodulator.periodSum())));
     }
-    endLine(context);
-  } while (!context.console.keyPressed() && total <= kPhasingLineDifference);
+    receiver.endScanLine();
+  } while (!receiver.screen.console.keyPressed() && total <= kPhasingLineDifference);
 }
 
 }  // namespace korva::capture

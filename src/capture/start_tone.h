@@ -4,11 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "capture/auto_start.h"
-#include "capture/demodulator.h"
-#include "config/configuration.h"
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "capture/receiver.h"
+#include "ui/auto_start_state.h"
 
 namespace korva::capture {
 
@@ -24,33 +21,23 @@ inline constexpr std::int16_t kStartToneThreshold = 60;
 inline constexpr int kPhasingWhiteRun = 12;
 inline constexpr int kPhasingLineDifference = 200;
 
-// What the waits use and change. Everything outlives the context.
-struct StartToneContext {
-  platform::Machine& machine;
-  platform::Console& console;  // its key test, which also sees a half-read extended key
-  Demodulator& demodulator;
-  const config::Configuration& configuration;  // white and black periods, rtcPresent, pixel clock
-  AutoStartState& autoStart;
-  bool& startToneHeard;
-};
-
 // Clears startToneHeard; settles for up to 12 s; while no picture is due, checks the
 // schedule every 5 s (an entry that fires sets autoStartRemaining, autoFileStem, fileNumber
 // and scheduleIndex, and a one-time entry is removed); then listens for the start tone with
 // the demodulator installed, keeping the DOS time of day, and pauses 6 s after it. Returns
 // early, without the pause, when a key is waiting; the key stays in the buffer.
-void awaitStartTone(StartToneContext& context);
+void awaitStartTone(Receiver& receiver);
 
 // Inside a capture, with the demodulator installed and pixelDeadline running on the capture's
 // pixel clock: waits for a run of 12 white pixels, records the next line and returns at the
 // end of the first line that differs from it by more than 200 gray steps in total, so the
 // capture that follows starts at the line start the phasing pulse marked. A key ends the wait
 // soon after (tested every 32 white-run attempts and after each compared line) and stays waiting.
-void waitForPhasing(StartToneContext& context);
+void waitForPhasing(Receiver& receiver);
 
 // One pass of the schedule over the current date and time (year as the DOS date gives it,
 // minutes since midnight): what awaitStartTone does every 5 s. Exposed for its tests.
-void checkSchedule(AutoStartState& autoStart, std::int16_t year, std::int16_t month, std::int16_t day,
+void checkSchedule(ui::AutoStartState& autoStart, std::int16_t year, std::int16_t month, std::int16_t day,
                    std::int16_t minuteOfDay);
 
 }  // namespace korva::capture

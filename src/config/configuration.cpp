@@ -1,28 +1,11 @@
 #include "config/configuration.h"
 
 #include "platform/bios/bios_data_area.h"
+#include "platform/dos/dos_files.h"
+#include "platform/machine.h"
+#include "ui/screen.h"
 
 namespace korva::config {
-
-LineTiming deriveLineTiming(LineRate rate, std::int16_t c, std::int16_t t, LineTiming current) {
-  // A rate's line lasts p/q of the 120 LPM line. Products wrap to 16 bits before the
-  // division, as in the program's integer arithmetic, and the counts that dividing the pixel
-  // clock drops (640 x remainder / q) go back into the line, so the line keeps its length.
-  int p = 1;
-  int q = 1;
-  switch (rate) {
-    case LineRate::Lpm60: p = 2; break;
-    case LineRate::Lpm90: p = 4; q = 3; break;
-    case LineRate::Lpm120: break;
-    case LineRate::Lpm180: p = 2; q = 3; break;
-    case LineRate::Lpm240: q = 2; break;
-    default: return current;
-  }
-  const auto wrap = [](int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); };
-  const int scaledPixel = wrap(p * c);
-  const int dropped = (scaledPixel % q) * 640 / q;
-  return {wrap(scaledPixel / q), wrap(wrap(p * t) / q + dropped)};
-}
 
 std::optional<std::uint16_t> uartBaseOf(std::uint16_t comPort) {
   switch (comPort) {
@@ -56,7 +39,7 @@ bool Configuration::writeSettings() {
 
 void Configuration::writeDefaultSettings() {
   settings = Settings{};
-  const std::uint8_t model = machine_.memory().read8(platform::bda::kRomSegment, platform::bda::kModelByteOffset);
+  const std::uint8_t model = screen_.machine.memory().read8(platform::bda::kRomSegment, platform::bda::kModelByteOffset);
   settings.rtcPresent = model < 0xFD ? 1 : 0;
   writeSettings();  // a failure is not reported: the program goes on with the record in memory
 }
@@ -94,10 +77,10 @@ void Configuration::deriveFromSettings() {
   const bool hercules = settings.adapterKind == AdapterKind::Hercules;
   const bool plainBar = hercules || settings.displayType == DisplayType::CompositeBw ||
                         settings.displayType == DisplayType::BacklitLcd;
-  screenStyle.screenBackground = screenBackground;
-  screenStyle.barAttribute = plainBar ? 0x70 : 0x71;
-  screenStyle.normalAttribute = plainBar ? 0x0F : 0x1F;
-  screenStyle.textSegment = hercules ? platform::bda::kMonoTextSegment : platform::bda::kColourTextSegment;
+  screen_.style.screenBackground = screenBackground;
+  screen_.style.barAttribute = plainBar ? 0x70 : 0x71;
+  screen_.style.normalAttribute = plainBar ? 0x0F : 0x1F;
+  screen_.style.textSegment = hercules ? platform::bda::kMonoTextSegment : platform::bda::kColourTextSegment;
 
   platform::DisplayAdapter fitted = platform::DisplayAdapter::Vga;
   switch (settings.adapterKind) {
@@ -106,7 +89,22 @@ void Configuration::deriveFromSettings() {
     case AdapterKind::Hercules: fitted = platform::DisplayAdapter::Hercules; break;
     case AdapterKind::Vga: break;
   }
-  if (machine_.displayAdapter() != fitted) machine_.fitDisplayAdapter(fitted);
+  if (screen_.machine.displayAdapter() != fitted) screen_.machine.fitDisplayAdapter(fitted);
+  deriveLineValues();
+}
+
+void Configuration::setLineRate(LineRate rate, std::uint16_t iocFactor) {
+  working.lineRate = rate;
+  working.iocFactor = iocFactor;
+  deriveLineValues();
+}
+
+void Configuration::deriveLineValues() {
+  const LineTiming timing = deriveLineTiming(working.lineRate, settings.clocksPerPixel, settings.timingCorrection,
+                                             {working.pixelClocks, working.lineCorrection});
+  working.pixelClocks = timing.pixelClocks;
+  working.lineCorrection = timing.lineCorrection;
+  buildStopToneReference(stopToneReference, working.lineRate);
 }
 
 void Configuration::saveSettingsAtExit() {

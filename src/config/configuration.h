@@ -6,10 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "config/line_timing.h"
 #include "config/settings.h"
-#include "platform/dos/dos_files.h"
-#include "platform/machine.h"
-#include "shell/input/text_entry.h"
+
+namespace korva::platform {
+class DosFiles;
+}
+namespace korva::ui {
+struct Screen;
+}
 
 namespace korva::config {
 
@@ -25,22 +30,13 @@ struct WorkingValues {
   std::int16_t lineCorrection = 0;
 };
 
-struct LineTiming {
-  std::int16_t pixelClocks;
-  std::int16_t lineCorrection;
-};
-
-// Timer counts per pixel and per line at a line rate, from the 120 LPM values, in the 16-bit
-// arithmetic of the program; a rate outside 0..4 keeps `current`.
-LineTiming deriveLineTiming(LineRate rate, std::int16_t clocksPerPixel, std::int16_t timingCorrection,
-                            LineTiming current);
-
 // UART base address of COM1..COM4, or nothing for another port number.
 std::optional<std::uint16_t> uartBaseOf(std::uint16_t comPort);
 
 class Configuration {
  public:
-  Configuration(platform::Machine& machine, platform::DosFiles& dos) : machine_(machine), dos_(dos) {}
+  // The settings decide the screen's menu style and the machine's display adapter.
+  Configuration(ui::Screen& screen, platform::DosFiles& dos) : screen_(screen), dos_(dos) {}
 
   // Reads KORVA.DAT, or writes the defaults when it is missing or short, and derives every
   // working value from the record.
@@ -50,8 +46,12 @@ class Configuration {
   void saveSettingsAtExit();
   // Writes the whole record; false when the file could not be written.
   bool writeSettings();
-  // Recomputes the values that follow the record and fits the machine's display adapter.
+  // Recomputes the values that follow the record (the line timing among them), sets the
+  // screen's style and fits the machine's display adapter.
   void deriveFromSettings();
+  // The main menu's line rate and IOC factor, with the line timing and the stop-tone
+  // reference that follow from the rate.
+  void setLineRate(LineRate rate, std::uint16_t iocFactor);
 
   Settings settings;
   WorkingValues working;
@@ -60,13 +60,14 @@ class Configuration {
   std::uint16_t displayLines = 400;
   AdapterKind tuningScopeAdapter = AdapterKind::Cga;
   std::optional<std::uint16_t> demodulatorBase;
-  shell::ScreenStyle screenStyle;
+  StopToneReference stopToneReference{};
 
  private:
   bool readRecord(std::string_view name, Settings& into);
   void writeDefaultSettings();
+  void deriveLineValues();
 
-  platform::Machine& machine_;
+  ui::Screen& screen_;
   platform::DosFiles& dos_;
 };
 

@@ -7,12 +7,17 @@
 #include "display/palettes.h"
 #include "display/renderers.h"
 #include "display/video_layer.h"
+#include "config/configuration.h"
+#include "overlay/overlay.h"
+#include "platform/machine.h"
+#include "ui/program_state.h"
+#include "ui/screen.h"
 
 namespace korva::display {
 
 using config::AdapterKind;
 using platform::Machine;
-namespace key = shell::key;
+namespace key = ui::key;
 
 namespace {
 
@@ -60,44 +65,49 @@ std::uint16_t at(const ScreenBank& bank, int offset) {
 
 class Viewer {
  public:
-  Viewer(ViewerContext& context, bool setMode)
-      : c_(context),
-        machine_(context.machine),
-        settings_(context.configuration.settings),
-        adapter_(context.configuration.settings.adapterKind),
+  Viewer(ui::Screen& screen, config::Configuration& configuration, ui::ProgramState& state, files::Picture& picture,
+         overlay::Overlay* overlay, bool setMode)
+      : screen_(screen),
+        configuration_(configuration),
+        state_(state),
+        picture_(picture),
+        overlay_(overlay),
+        machine_(screen.machine),
+        settings_(configuration.settings),
+        adapter_(configuration.settings.adapterKind),
         setMode_(setMode) {}
 
   void run() {
-    files::FaxFileHeader& header = c_.header;
+    files::FaxFileHeader& header = picture_.header;
     topLine_ = header.topLine;
-    c_.state.brightnessShift = header.brightnessShift;
+    state_.brightnessShift = header.brightnessShift;
     panX_ = 0;
     for (;;) {
       limitTopLine();
       show();
       redraw_ = false;
-      const shell::KeyCode k = c_.textEntry.getKey();
-      c_.state.lastKey = k;
+      const ui::KeyCode k = screen_.textEntry.getKey();
+      state_.lastKey = k;
       setMode_ = false;
       if (!act(k)) break;
     }
     header.reserved12 = 0;
     header.topLine = static_cast<std::int16_t>(topLine_);
     header.displayMode = static_cast<std::uint8_t>(mode());
-    header.brightnessShift = c_.state.brightnessShift;
+    header.brightnessShift = state_.brightnessShift;
   }
 
  private:
-  config::DisplayMode mode() const { return c_.configuration.working.displayMode; }
+  config::DisplayMode mode() const { return configuration_.working.displayMode; }
   int modeValue() const { return static_cast<int>(mode()); }
-  int lineCount() const { return c_.header.lineCount; }
-  int displayLines() const { return c_.configuration.displayLines; }
+  int lineCount() const { return picture_.header.lineCount; }
+  int displayLines() const { return configuration_.displayLines; }
   bool planar() const { return adapter_ == AdapterKind::Ega || adapter_ == AdapterKind::Vga; }
   bool backlit() const { return settings_.displayType == config::DisplayType::BacklitLcd; }
   // The lowest top line at which the picture's last line is still on the screen.
   int lastTopLine() const { return std::max(lineCount() - displayLines(), 0); }
-  RenderOptions options() const { return {c_.state.brightnessShift, backlit()}; }
-  void beep() { c_.console.write("\a"); }
+  RenderOptions options() const { return {state_.brightnessShift, backlit()}; }
+  void beep() { screen_.console.write("\a"); }
 
   void limitTopLine() {
     topLine_ = std::min(topLine_, lineCount() - displayLines() + 1);
@@ -107,7 +117,7 @@ class Viewer {
   void draw(std::uint16_t firstByte, int firstLine, std::uint16_t destByte, std::uint16_t destRow, std::uint16_t rows,
             std::uint16_t bytes) {
     const DrawArea area{firstByte, static_cast<std::uint16_t>(firstLine), destByte, destRow, rows, bytes};
-    drawPictureArea(machine_, c_.image, adapter_, mode(), area, options());
+    drawPictureArea(machine_, picture_.image, adapter_, mode(), area, options());
   }
   std::uint16_t screenRows() const { return adapter_ == AdapterKind::Hercules ? 348 : 200; }
   void drawScreen() { draw(0, topLine_, 0, 0, screenRows(), static_cast<std::uint16_t>(files::kLineBytes)); }
@@ -132,10 +142,10 @@ class Viewer {
       case AdapterKind::Vga: {
         const PaletteChoice choice = paletteFor(settings_, mode());
         if (setMode_) setEgaVgaMode(machine_, biosModeOf(choice.screen));
-        if (redraw_) loadPicturePalette(machine_, choice, c_.state.brightnessShift);
+        if (redraw_) loadPicturePalette(machine_, choice, state_.brightnessShift);
         moveDisplayStart();
         if (fullRedraw_) {
-          drawEgaVgaPicture(machine_, c_.image, 0, static_cast<std::uint16_t>(lineCount()),
+          drawEgaVgaPicture(machine_, picture_.image, 0, static_cast<std::uint16_t>(lineCount()),
                             static_cast<std::uint16_t>(displayLines()));
           fullRedraw_ = false;
         }
@@ -149,22 +159,22 @@ class Viewer {
   }
 
   // False when the key leaves the viewer.
-  bool act(shell::KeyCode k) {
+  bool act(ui::KeyCode k) {
     switch (k) {
-      case key::kEsc: c_.state.viewerExitKey = key::kEsc; return false;
+      case key::kEsc: state_.viewerExitKey = key::kEsc; return false;
       case key::kF1: showGrayBar(); break;
       case key::kF2: printPicture(); break;
       case key::kF3:
-        mirrorPicture(c_.image);
+        mirrorPicture(picture_.image);
         afterEdit();
         break;
       case key::kF4:
-        flipPicture(c_.image);
-        c_.header.lineCount = files::kLastImageLine;
+        flipPicture(picture_.image);
+        picture_.header.lineCount = files::kLastImageLine;
         afterEdit();
         break;
       case key::kF5:
-        invertPicture(c_.image);
+        invertPicture(picture_.image);
         afterEdit();
         break;
       case key::kF6: nextMode(); break;
@@ -196,7 +206,7 @@ class Viewer {
       case key::kAltF2: exportScreen(); break;
       case key::kCtrlLeft: pan(true, true); break;
       case key::kCtrlRight: pan(false, true); break;
-      default: c_.state.viewerExitKey = key::kSpace; return false;
+      default: state_.viewerExitKey = key::kSpace; return false;
     }
     return true;
   }
@@ -208,7 +218,7 @@ class Viewer {
   }
 
   void changeBrightness(int step) {
-    c_.state.brightnessShift = static_cast<std::int16_t>(c_.state.brightnessShift + step);
+    state_.brightnessShift = static_cast<std::int16_t>(state_.brightnessShift + step);
     redraw_ = true;
   }
 
@@ -216,12 +226,12 @@ class Viewer {
     if (!planar()) return;
     drawGrayBar(machine_, static_cast<std::uint16_t>(topLine_));
     // Paint back the lines the bar covered.
-    drawEgaVgaPicture(machine_, c_.image, static_cast<std::uint16_t>(topLine_),
+    drawEgaVgaPicture(machine_, picture_.image, static_cast<std::uint16_t>(topLine_),
                       static_cast<std::uint16_t>(topLine_ + 16), static_cast<std::uint16_t>(displayLines()));
   }
 
   void nextMode() {
-    config::DisplayMode& current = c_.configuration.working.displayMode;
+    config::DisplayMode& current = configuration_.working.displayMode;
     current = nextDisplayMode(current, adapter_);
     if (adapter_ != AdapterKind::Cga) {
       redraw_ = true;  // EGA and VGA reload the palette; Hercules draws with the other renderer
@@ -300,12 +310,12 @@ class Viewer {
   void pan(bool left, bool fine) {
     if (planar()) {
       if (fine) {
-        rotateLines(c_.image, kFinePanPixels / 2, left);
+        rotateLines(picture_.image, kFinePanPixels / 2, left);
         panX_ = 0;
         fullRedraw_ = true;
         return;
       }
-      rotateLines(c_.image, kPanPixels / 2, left);
+      rotateLines(picture_.image, kPanPixels / 2, left);
       panX_ += left ? kPanPixels : -kPanPixels;
       while (panX_ > kPictureWidth - 1) panX_ -= kPictureWidth;
       while (panX_ < 0) panX_ += kPictureWidth;
@@ -313,7 +323,7 @@ class Viewer {
       return;
     }
     // CGA and Hercules: fine panning is as coarse as a screen byte, eight pixels.
-    rotateLines(c_.image, kPanPixels / 2, left);
+    rotateLines(picture_.image, kPanPixels / 2, left);
     shiftScreen(left);
     const bool cga = adapter_ == AdapterKind::Cga;
     const std::uint16_t rows = cga ? 200 : 348;
@@ -344,15 +354,14 @@ class Viewer {
   }
 
   void printPicture() {
-    if (c_.services == nullptr) {
+    if (overlay_ == nullptr) {
       beep();
       return;
     }
-    const config::PrinterKind kind = settings_.printerKind;
-    const bool chart = mode() == config::DisplayMode::Chart;
-    const std::uint8_t result =
-        c_.services->printPicture(kind, 0, 0, files::kImageWidth, files::kImageLines, "", chart);
-    if (result != 0) beep();
+    const overlay::PrintRequest request{0, 0, files::kImageWidth, files::kImageLines, overlay::overlayText(""),
+                                        mode() == config::DisplayMode::Chart};
+    // A kind without a driver prints nothing and is no failure.
+    if (overlay_->print(settings_.printerKind, request).value_or(overlay::kPrinted) != overlay::kPrinted) beep();
   }
 
   // The tables of the display mode as a VGA and a 350-line EGA would load them, whatever
@@ -361,30 +370,44 @@ class Viewer {
   const config::EgaPalette& ega350TableOfMode() const { return ega350TableFor(settings_, mode()); }
 
   void exportRegion() {
-    if (c_.services == nullptr) {
+    if (overlay_ == nullptr) {
       beep();
       return;
     }
-    c_.services->exportRegion(c_.state.currentFileName, 0, 0, 256, 256, false, vgaTableOfMode());
+    overlay_->exportRegion({overlay::overlayText(picture_.currentFileName), 0, 0, 256, 256, 0,
+                            vgaTableOfMode().data()});
   }
 
   void exportScreen() {
-    ViewerServices* s = c_.services;
-    if (s == nullptr) {
+    if (overlay_ == nullptr) {
       beep();
       return;
     }
-    const std::string_view name = c_.state.currentFileName;
-    const auto top = static_cast<std::int16_t>(topLine_);
+    overlay::ScreenExport request{overlay::kVgaScreen, overlay::overlayText(picture_.currentFileName),
+                                  static_cast<std::uint16_t>(topLine_), nullptr, 0, state_.brightnessShift};
     switch (adapter_) {
-      case AdapterKind::Cga: s->exportCgaScreen(name, modeValue() <= 1); break;
-      case AdapterKind::Hercules: s->exportHerculesScreen(name); break;
-      case AdapterKind::Ega: s->exportEgaScreen(name, top, ega350TableOfMode(), c_.state.brightnessShift); break;
-      case AdapterKind::Vga: s->exportVgaScreen(name, top, vgaTableOfMode(), c_.state.brightnessShift); break;
+      case AdapterKind::Cga:
+        request.screen = modeValue() <= 1 ? overlay::kCgaTwoColourScreen : overlay::kCgaFourColourScreen;
+        break;
+      case AdapterKind::Hercules: request.screen = overlay::kHerculesScreen; break;
+      case AdapterKind::Ega:
+        request.screen = overlay::kEgaScreen;
+        request.palette = ega350TableOfMode().data();
+        request.paletteSize = ega350TableOfMode().size();
+        break;
+      case AdapterKind::Vga:
+        request.palette = vgaTableOfMode().data();
+        request.paletteSize = vgaTableOfMode().size();
+        break;
     }
+    overlay_->exportScreen(request);
   }
 
-  ViewerContext& c_;
+  ui::Screen& screen_;
+  config::Configuration& configuration_;
+  ui::ProgramState& state_;
+  files::Picture& picture_;
+  overlay::Overlay* overlay_;
   Machine& machine_;
   const config::Settings& settings_;
   AdapterKind adapter_;
@@ -397,8 +420,9 @@ class Viewer {
 
 }  // namespace
 
-void viewPicture(ViewerContext& context, bool setMode) {
-  Viewer(context, setMode).run();
+void viewPicture(ui::Screen& screen, config::Configuration& configuration, ui::ProgramState& state,
+                 files::Picture& picture, overlay::Overlay* overlay, bool setMode) {
+  Viewer(screen, configuration, state, picture, overlay, setMode).run();
 }
 
 void rotateLines(files::MemoryImage& image, int bytes, bool left) {

@@ -1,18 +1,33 @@
-// The C entry points of the loadable module KORVA.OVR.
+// The one exported entry point of the loadable module KORVA.OVR: its table.
 #include <memory>
 
-#include "overlay/services/overlay_services_impl.h"
+#include "overlay/interface_id.h"
+#include "overlay/services/module_services.h"
 
-extern "C" {
+namespace korva::overlay {
+namespace {
 
-__attribute__((visibility("default"))) korva::overlay::OverlayServices* korva_overlay_open(
-    std::uint32_t version, korva::overlay::OverlayContext* context) {
-  if (version != korva::overlay::kInterfaceVersion || context == nullptr) return nullptr;
-  return std::make_unique<korva::overlay::OverlayServicesImpl>(*context).release();
-}
+ModuleServices& servicesOf(void* module) { return *static_cast<ModuleServices*>(module); }
 
-__attribute__((visibility("default"))) void korva_overlay_close(korva::overlay::OverlayServices* services) {
-  std::unique_ptr<korva::overlay::OverlayServices> owned(services);
-}
+constexpr OverlayTable kTable{
+    kInterfaceId,
+    [](ProgramServices* program) -> void* {
+      return program == nullptr ? nullptr : std::make_unique<ModuleServices>(*program).release();
+    },
+    [](void* module) { std::unique_ptr<ModuleServices> owned(&servicesOf(module)); },
+    [](void* module) { servicesOf(module).startUp(); },
+    [](void* module) { servicesOf(module).shutDown(); },
+    [](void* module, std::uint16_t screenBackground) { servicesOf(module).setUpAutoStart(screenBackground); },
+    [](void* module, std::uint8_t printerKind, const PrintRequest* request) {
+      return servicesOf(module).print(printerKind, *request);
+    },
+    [](void* module, const ScreenExport* request) { servicesOf(module).exportScreen(*request); },
+    [](void* module, const RegionExport* request) { servicesOf(module).exportRegion(*request); },
+};
 
+}  // namespace
+}  // namespace korva::overlay
+
+extern "C" __attribute__((visibility("default"))) const korva::overlay::OverlayTable* korva_overlay_table() {
+  return &korva::overlay::kTable;
 }

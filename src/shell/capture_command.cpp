@@ -1,8 +1,10 @@
 #include "shell/capture_command.h"
 
-#include <string>
-
-#include "capture/start_tone.h"
+#include "capture/capture_loop.h"
+#include "config/configuration.h"
+#include "platform/machine.h"
+#include "ui/program_state.h"
+#include "ui/screen.h"
 #include "display/palettes.h"
 #include "display/video_layer.h"
 
@@ -30,37 +32,11 @@ const config::EgaPalette& egaPaletteFor(const config::Settings& settings, Displa
   return lines350 ? display::ega350TableFor(settings, mode) : display::ega200TableFor(settings, mode);
 }
 
-capture::CaptureContext captureContextOf(CaptureCommandContext& c) {
-  return {c.machine, c.console,   c.demodulator, c.configuration, c.stopToneReference,
-          c.state,   c.autoStart, c.image,       c.header,        c.waits};
-}
-
 }  // namespace
 
-StartToneWaits::StartToneWaits(platform::Machine& machine, platform::Console& console,
-                               capture::Demodulator& demodulator, const config::Configuration& configuration,
-                               capture::AutoStartState& autoStart, ProgramState& state)
-    : machine_(machine),
-      console_(console),
-      demodulator_(demodulator),
-      configuration_(configuration),
-      autoStart_(autoStart),
-      state_(state) {}
-
-void StartToneWaits::waitForPhasing() {
-  capture::StartToneContext context{machine_,       console_,   demodulator_,
-                                    configuration_, autoStart_, state_.startToneHeard};
-  capture::waitForPhasing(context);
-}
-
-void StartToneWaits::awaitStartTone() {
-  capture::StartToneContext context{machine_,       console_,   demodulator_,
-                                    configuration_, autoStart_, state_.startToneHeard};
-  capture::awaitStartTone(context);
-}
-
-KeyCode askUnsavedPicture(platform::Console& console, TextEntry& textEntry, ProgramState& state) {
-  if (!state.imageUnsaved) {
+ui::KeyCode askUnsavedPicture(ui::Screen& screen, ui::ProgramState& state, const files::Picture& picture) {
+  platform::Console& console = screen.console;
+  if (!picture.imageUnsaved) {
     state.lastKey = 'Y';
     return state.lastKey;
   }
@@ -68,99 +44,56 @@ KeyCode askUnsavedPicture(platform::Console& console, TextEntry& textEntry, Prog
   console.clearToEndOfLine();
   console.write("\a");
   console.write("The current memory image is not saved. Do you wish to proceed (Y/N)? ");
-  KeyCode answer = 0;
-  while (answer != 'Y' && answer != 'N') answer = textEntry.getKey();
+  ui::KeyCode answer = 0;
+  while (answer != 'Y' && answer != 'N') answer = screen.textEntry.getKey();
   state.lastKey = answer;
   return answer;
 }
 
-void captureForAdapter(CaptureCommandContext& c) {
-  const config::Settings& settings = c.configuration.settings;
-  const DisplayMode mode = c.configuration.working.displayMode;
-  const std::uint16_t passes = c.configuration.working.iocFactor;
-  capture::CaptureContext context = captureContextOf(c);
+void captureForAdapter(capture::Receiver& receiver, files::Picture& picture, ui::ProgramState& state) {
+  const config::Settings& settings = receiver.configuration.settings;
+  const DisplayMode mode = receiver.configuration.working.displayMode;
+  const std::uint16_t passes = receiver.configuration.working.iocFactor;
+  platform::Machine& machine = receiver.screen.machine;
   switch (settings.adapterKind) {
     case AdapterKind::Cga:
       switch (mode) {
-        case DisplayMode::Monochrome: capture::captureCgaMonochrome(context, passes); break;
-        case DisplayMode::Chart: capture::captureCgaChart(context, passes); break;
-        default: capture::captureCgaColor(context, passes); break;
+        case DisplayMode::Monochrome: state.lastKey = capture::captureCgaMonochrome(receiver, picture, passes); break;
+        case DisplayMode::Chart: state.lastKey = capture::captureCgaChart(receiver, picture, passes); break;
+        default: state.lastKey = capture::captureCgaColor(receiver, picture, passes); break;
       }
       break;
     case AdapterKind::Hercules:
       if (mode == DisplayMode::Monochrome) {
-        capture::captureHerculesMonochrome(context, passes);
+        state.lastKey = capture::captureHerculesMonochrome(receiver, picture, passes);
       } else if (mode == DisplayMode::Chart) {
-        capture::captureHerculesChart(context, passes);
+        state.lastKey = capture::captureHerculesChart(receiver, picture, passes);
       } else {
         // No member draws colours on Hercules, so nothing is received. No key ended a
         // capture either: the question's Y must not be taken for one and switch AutoStart on.
-        c.state.lastKey = ' ';
+        state.lastKey = ' ';
       }
       break;
     case AdapterKind::Ega: {
       // Every display type from EGA on gets the 350-line mode, whatever the viewers choose.
       const bool lines350 =
           settings.displayType != DisplayType::CompositeBw && settings.displayType != DisplayType::Cga;
-      display::setEgaVgaMode(c.machine, lines350 ? kEga350Mode : kEga200Mode);
-      fillPlanes(c.machine, kEgaPageBytes);
-      display::setEgaPalette(c.machine, egaPaletteFor(settings, mode, lines350), 0);
+      display::setEgaVgaMode(machine, lines350 ? kEga350Mode : kEga200Mode);
+      fillPlanes(machine, kEgaPageBytes);
+      display::setEgaPalette(machine, egaPaletteFor(settings, mode, lines350), 0);
       break;
     }
     case AdapterKind::Vga:
-      display::setEgaVgaMode(c.machine, kVga480Mode);
-      fillPlanes(c.machine, kVgaPageBytes);
-      display::setVgaPalette(c.machine, display::vgaTableFor(settings, mode), 0);
+      display::setEgaVgaMode(machine, kVga480Mode);
+      fillPlanes(machine, kVgaPageBytes);
+      display::setVgaPalette(machine, display::vgaTableFor(settings, mode), 0);
       break;
     default: return;  // an adapter outside the four has no capture
   }
   if (settings.adapterKind == AdapterKind::Ega || settings.adapterKind == AdapterKind::Vga) {
-    capture::captureEgaVga(context, passes);
+    state.lastKey = capture::captureEgaVga(receiver, picture, passes);
   }
-  display::leavePictureMode(c.machine, settings.adapterKind);
-}
-
-void captureCommand(CaptureCommandContext& c) {
-  capture::AutoStartState& a = c.autoStart;
-  if (!a.autoStartOn) a.autoStartRemaining = 0;
-  do {
-    askUnsavedPicture(c.console, c.textEntry, c.state);
-    if (c.state.lastKey == 'Y') {
-      if (a.autoStartOn) {
-        c.console.gotoXY(5, 24);
-        c.console.clearToEndOfLine();
-        c.console.write("\a");
-        c.console.write("Awaiting start tone for fax number " + std::to_string(a.fileNumber + 1) +
-                        ".  Press any key to abort.");
-        c.console.writeLine();
-        if (!c.state.startToneHeard) c.waits.awaitStartTone();
-        if (c.console.keyPressed()) c.state.lastKey = 'N';
-      }
-      if (!c.console.keyPressed()) {
-        c.state.brightnessShift = 0;
-        c.state.imageUnsaved = true;
-        c.state.currentFileName.clear();
-        c.demodulator.buildGrayTable(c.configuration.settings);
-        captureForAdapter(c);
-        if (a.autoStartOn) {
-          files::autoSaveFaxFile(c.faxContext, a.autoFileStem);
-          --a.autoStartRemaining;
-          if (a.autoStartRemaining == 0 && a.quitWhenDone) {
-            // The settings file is not written and the screen is left as it is.
-            c.shutDown();
-            c.machine.terminate(0);
-          }
-        }
-      }
-    }
-    if (a.autoStartOn) {
-      a.autoStartOn = a.autoStartRemaining > 0 || a.schedule[0].year != 0;
-      if (a.autoStartOn) c.redrawMenu();
-    }
-  } while (!c.console.keyPressed() && a.autoStartOn && c.state.lastKey != 'N');
-  a.autoStartOn = c.state.lastKey == 'Y';
-  if (!a.autoStartOn) a.autoStartRemaining = 0;
-  c.state.lastKey = ' ';
+  display::leavePictureMode(machine, settings.adapterKind);
 }
 
 }  // namespace korva::shell

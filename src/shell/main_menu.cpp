@@ -2,6 +2,12 @@
 
 #include <string>
 
+#include "config/configuration.h"
+#include "files/picture.h"
+#include "platform/console.h"
+#include "ui/auto_start_state.h"
+#include "ui/program_state.h"
+
 namespace korva::shell {
 namespace {
 
@@ -19,14 +25,10 @@ std::string padded(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-void drawMainMenu(platform::Console& console, config::Configuration& configuration, const ProgramState& state,
-                  const capture::AutoStartState& autoStart) {
-  config::WorkingValues& working = configuration.working;
+void drawMainMenu(platform::Console& console, const config::Configuration& configuration,
+                  const ui::ProgramState& state, const ui::AutoStartState& autoStart, const files::Picture& picture) {
+  const config::WorkingValues& working = configuration.working;
   const config::Settings& settings = configuration.settings;
-  const config::LineTiming timing = config::deriveLineTiming(
-      working.lineRate, settings.clocksPerPixel, settings.timingCorrection, {working.pixelClocks, working.lineCorrection});
-  working.pixelClocks = timing.pixelClocks;
-  working.lineCorrection = timing.lineCorrection;
 
   const std::uint8_t background = configuration.screenBackground;
   console.textColor(kWhite);
@@ -61,7 +63,7 @@ void drawMainMenu(platform::Console& console, config::Configuration& configurati
   row("IOC             [" + std::to_string(288L * working.iocFactor) + "]");
   row("-------- Display Options ------");
   rowCleared("Display mode    [" + valueOr(config::displayModeName(working.displayMode, settings.adapterKind)));
-  row("View Image:     [" + state.currentFileName + "]");
+  row("View Image:     [" + picture.currentFileName + "]");
   row("Zoom");
   row("Print");
   row("--------- File Options -------");

@@ -3,10 +3,19 @@
 #pragma once
 #include <string_view>
 
-#include "capture/auto_start.h"
-#include "config/configuration.h"
-#include "platform/console.h"
-#include "shell/program_state.h"
+namespace korva::platform {
+class Console;
+}
+namespace korva::config {
+class Configuration;
+}
+namespace korva::files {
+struct Picture;
+}
+namespace korva::ui {
+struct ProgramState;
+struct AutoStartState;
+}  // namespace korva::ui
 
 namespace korva::shell {
 
@@ -16,8 +25,8 @@ inline constexpr int kMainMenuFirstRow = 4;
 inline constexpr int kMainMenuFirstColumn = 22;
 inline constexpr int kMainMenuWidth = 50;
 
-// Derives the line timing of the current line rate, then draws the whole screen.
-void drawMainMenu(platform::Console& console, config::Configuration& configuration, const ProgramState& state,
-                  const capture::AutoStartState& autoStart);
+// Draws the whole screen with the current values.
+void drawMainMenu(platform::Console& console, const config::Configuration& configuration,
+                  const ui::ProgramState& state, const ui::AutoStartState& autoStart, const files::Picture& picture);
 
 }  // namespace korva::shell

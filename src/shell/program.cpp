@@ -3,95 +3,50 @@
 #include "display/display_mode.h"
 #include "display/image_viewer.h"
 #include "display/video_layer.h"
+#include "platform/dos/dos_files.h"
+#include "platform/machine.h"
 #include "platform/program_exit.h"
+#include "shell/capture_command.h"
 #include "shell/main_menu.h"
 
 namespace korva::shell {
 namespace {
 constexpr std::uint8_t kWhite = 15;
 constexpr std::uint8_t kBlack = 0;
-
-// Hands the viewers' printing and exports to the overlaid services.
-class OverlayViewerServices final : public display::ViewerServices {
- public:
-  explicit OverlayViewerServices(overlay::OverlayServices& services) : services_(services) {}
-
-  std::uint8_t printPicture(config::PrinterKind kind, std::uint16_t x, std::uint16_t y, std::uint16_t width,
-                            std::uint16_t height, std::string_view comment, bool chart) override {
-    // A kind without a driver prints nothing and is no failure.
-    return overlay::printWithDriver(services_, kind, {x, y, width, height, comment, chart})
-        .value_or(overlay::kPrinted);
-  }
-  void exportRegion(std::string_view fileName, std::uint16_t x, std::uint16_t y, std::uint16_t width,
-                    std::uint16_t height, bool flag, const config::VgaPalette& table) override {
-    services_.exportRegion(fileName, x, y, width, height, flag ? 1 : 0, table);
-  }
-  void exportCgaScreen(std::string_view fileName, bool twoColour) override {
-    if (twoColour) {
-      services_.exportCgaTwoColourScreen(fileName);
-    } else {
-      services_.exportCgaFourColourScreen(fileName);
-    }
-  }
-  void exportHerculesScreen(std::string_view fileName) override { services_.exportHerculesScreen(fileName); }
-  void exportEgaScreen(std::string_view fileName, std::int16_t topLine, const config::EgaPalette& table,
-                       std::int16_t brightnessShift) override {
-    services_.exportEgaScreen(fileName, static_cast<std::uint16_t>(topLine), table, brightnessShift);
-  }
-  void exportVgaScreen(std::string_view fileName, std::int16_t topLine, const config::VgaPalette& table,
-                       std::int16_t brightnessShift) override {
-    services_.exportVgaScreen(fileName, static_cast<std::uint16_t>(topLine), table, brightnessShift);
-  }
-
- private:
-  overlay::OverlayServices& services_;
-};
 }  // namespace
 
 Program::Program(platform::Machine& machine, platform::DosFiles& dos, platform::OverlayManager& overlays)
     : machine_(machine),
       dos_(dos),
       overlays_(overlays),
-      console_(machine),
-      configuration_(machine, dos),
-      textEntry_(console_, configuration_.screenStyle),
-      demodulator_(machine),
-      image_(std::make_unique<files::MemoryImage>()),
-      overlayContext_{machine_, console_, dos_,    textEntry_, configuration_,
-                      state_,   autoStart_, *image_, &faxHeader_.lineCount},
-      faxContext_{console_, dos_, textEntry_, configuration_, state_, autoStart_, *image_, faxHeader_},
-      receptionWaits_(machine_, console_, demodulator_, configuration_, autoStart_, state_) {}
-
-Program::~Program() {
-  if (services_ != nullptr && closeOverlay_ != nullptr) closeOverlay_(services_);
-}
+      screen_(machine),
+      configuration_(screen_, dos),
+      picture_(std::make_unique<files::Picture>()),
+      pictureFiles_(screen_, dos, configuration_, state_, autoStart_),
+      receiver_(screen_, configuration_, autoStart_) {}
 
 void Program::openOverlay() {
-  overlayModule_ = overlays_.open(kOverlayFileName);
-  if (overlayModule_ != nullptr) {
-    auto open = reinterpret_cast<overlay::OpenFunction>(overlayModule_->entryPoint(overlay::kOpenSymbol));
-    closeOverlay_ = reinterpret_cast<overlay::CloseFunction>(overlayModule_->entryPoint(overlay::kCloseSymbol));
-    if (open != nullptr && closeOverlay_ != nullptr) services_ = open(overlay::kInterfaceVersion, &overlayContext_);
-  }
-  if (services_ == nullptr) {
-    console_.writeLine("FATAL ERROR:Cannot find overlay file: KORVA.OVR in this directory.");
+  overlay_ = overlay::Overlay::load(overlays_, {screen_, dos_, configuration_, autoStart_, *picture_});
+  if (overlay_ == nullptr) {
+    screen_.console.writeLine("FATAL ERROR:Cannot find overlay file: KORVA.OVR in this directory.");
     machine_.terminate(0);
   }
 }
 
+void Program::drawMenu() { drawMainMenu(screen_.console, configuration_, state_, autoStart_, *picture_); }
+
 void Program::startUp() {
-  textEntry_.menuCursor = 1;
+  screen_.textEntry.menuCursor = 1;
   openOverlay();
-  services_->startUp();
+  overlay_->startUp();
   state_.filePrefix.clear();
-  state_.currentFileName.clear();
-  state_.startToneHeard = false;
+  picture_->currentFileName.clear();
+  autoStart_.startToneHeard = false;
   state_.brightnessShift = 0;
-  state_.imageUnsaved = false;
+  picture_->imageUnsaved = false;
   configuration_.working = config::WorkingValues{};
   configuration_.loadSettings();
-  demodulator_.setDemodulatorPort(configuration_);
-  capture::buildStopToneReference(stopToneReference_, configuration_.working.lineRate);
+  receiver_.demodulator.setDemodulatorPort(configuration_);
 }
 
 void Program::run() {
@@ -103,14 +58,15 @@ void Program::run() {
         // The window was closed: back to the menu, where the quit command asks what it must.
         closeRequested = false;
         display::leavePictureMode(machine_, configuration_.settings.adapterKind);
-        drawMainMenu(console_, configuration_, state_, autoStart_);
+        drawMenu();
         quitCommand();
         continue;
       }
-      drawMainMenu(console_, configuration_, state_, autoStart_);
-      KeyCode command = 'C';
-      if (console_.keyPressed() || (!autoStart_.autoStartOn && autoStart_.autoStartRemaining == 0)) {
-        command = textEntry_.selectMenuItem(kMainMenuFirstRow, kMainMenuFirstColumn, kMainMenuWidth, kMainMenuKeys);
+      drawMenu();
+      ui::KeyCode command = 'C';
+      if (screen_.console.keyPressed() || (!autoStart_.autoStartOn && autoStart_.autoStartRemaining == 0)) {
+        command =
+            screen_.textEntry.selectMenuItem(kMainMenuFirstRow, kMainMenuFirstColumn, kMainMenuWidth, kMainMenuKeys);
       }
       state_.lastKey = command;
       runCommand(command);
@@ -120,7 +76,7 @@ void Program::run() {
   }
 }
 
-void Program::runCommand(KeyCode command) {
+void Program::runCommand(ui::KeyCode command) {
   switch (command) {
     case 'C': captureCommand(); break;
     case 'A': autoStartCommand(); break;
@@ -132,26 +88,52 @@ void Program::runCommand(KeyCode command) {
     case 'V': viewCommand(); break;
     case 'W': writeCommand(); break;
     case 'Q': quitCommand(); break;
-    default: console_.write("\a"); break;  // commands still to come answer with the bell
+    default: screen_.console.write("\a"); break;  // commands still to come answer with the bell
   }
 }
 
 void Program::captureCommand() {
-  CaptureCommandContext context{machine_,
-                                console_,
-                                textEntry_,
-                                configuration_,
-                                state_,
-                                autoStart_,
-                                demodulator_,
-                                stopToneReference_,
-                                *image_,
-                                faxHeader_,
-                                faxContext_,
-                                receptionWaits_,
-                                [this] { drawMainMenu(console_, configuration_, state_, autoStart_); },
-                                [this] { services_->shutDown(); }};
-  shell::captureCommand(context);
+  ui::AutoStartState& a = autoStart_;
+  platform::Console& console = screen_.console;
+  if (!a.autoStartOn) a.autoStartRemaining = 0;
+  do {
+    askUnsavedPicture(screen_, state_, *picture_);
+    if (state_.lastKey == 'Y') {
+      if (a.autoStartOn) {
+        console.gotoXY(5, 24);
+        console.clearToEndOfLine();
+        console.write("\a");
+        console.write("Awaiting start tone for fax number " + std::to_string(a.fileNumber + 1) +
+                      ".  Press any key to abort.");
+        console.writeLine();
+        if (!a.startToneHeard) receiver_.awaitStartTone();
+        if (console.keyPressed()) state_.lastKey = 'N';
+      }
+      if (!console.keyPressed()) {
+        state_.brightnessShift = 0;
+        picture_->imageUnsaved = true;
+        picture_->currentFileName.clear();
+        receiver_.demodulator.buildGrayTable(configuration_.settings);
+        captureForAdapter(receiver_, *picture_, state_);
+        if (a.autoStartOn) {
+          pictureFiles_.autoSave(*picture_, a.autoFileStem);
+          --a.autoStartRemaining;
+          if (a.autoStartRemaining == 0 && a.quitWhenDone) {
+            // The settings file is not written and the screen is left as it is.
+            overlay_->shutDown();
+            machine_.terminate(0);
+          }
+        }
+      }
+    }
+    if (a.autoStartOn) {
+      a.autoStartOn = a.autoStartRemaining > 0 || a.schedule[0].year != 0;
+      if (a.autoStartOn) drawMenu();
+    }
+  } while (!console.keyPressed() && a.autoStartOn && state_.lastKey != 'N');
+  a.autoStartOn = state_.lastKey == 'Y';
+  if (!a.autoStartOn) a.autoStartRemaining = 0;
+  state_.lastKey = ' ';
 }
 
 void Program::autoStartCommand() {
@@ -160,21 +142,19 @@ void Program::autoStartCommand() {
     autoStart_.autoStartRemaining = 0;
     return;
   }
-  if (!services_->setUpAutoStart(configuration_.screenBackground)) console_.write("\a");
-  textEntry_.menuCursor = 2;
+  overlay_->setUpAutoStart(configuration_.screenBackground);
+  screen_.textEntry.menuCursor = 2;
 }
 
 void Program::lineRateCommand() {
   using config::LineRate;
-  config::WorkingValues& w = configuration_.working;
-  switch (w.lineRate) {
-    case LineRate::Lpm120: w.lineRate = LineRate::Lpm90; w.iocFactor = 2; break;
-    case LineRate::Lpm90: w.lineRate = LineRate::Lpm60; w.iocFactor = 1; break;
-    case LineRate::Lpm60: w.lineRate = LineRate::Lpm240; w.iocFactor = 1; break;
-    case LineRate::Lpm240: w.lineRate = LineRate::Lpm180; w.iocFactor = 2; break;
-    case LineRate::Lpm180: w.lineRate = LineRate::Lpm120; w.iocFactor = 2; break;
+  switch (configuration_.working.lineRate) {
+    case LineRate::Lpm120: configuration_.setLineRate(LineRate::Lpm90, 2); break;
+    case LineRate::Lpm90: configuration_.setLineRate(LineRate::Lpm60, 1); break;
+    case LineRate::Lpm60: configuration_.setLineRate(LineRate::Lpm240, 1); break;
+    case LineRate::Lpm240: configuration_.setLineRate(LineRate::Lpm180, 2); break;
+    case LineRate::Lpm180: configuration_.setLineRate(LineRate::Lpm120, 2); break;
   }
-  capture::buildStopToneReference(stopToneReference_, w.lineRate);
 }
 
 void Program::iocCommand() {
@@ -189,75 +169,71 @@ void Program::displayModeCommand() {
 }
 
 void Program::setPrefixCommand() {
-  console_.gotoXY(39, 16);
-  console_.write(" ");
-  textEntry_.editLine(state_.filePrefix, 30);
+  screen_.console.gotoXY(39, 16);
+  screen_.console.write(" ");
+  screen_.textEntry.editLine(state_.filePrefix, 30);
   if (!state_.filePrefix.empty() && state_.filePrefix.back() != '\\') state_.filePrefix += '\\';
 }
 
 void Program::viewCommand() {
-  display::ViewerContext viewer{machine_, console_, textEntry_, configuration_, state_, *image_, faxHeader_};
-  OverlayViewerServices viewerServices(*services_);
-  viewer.services = &viewerServices;
-  display::viewPicture(viewer, true);
+  display::viewPicture(screen_, configuration_, state_, *picture_, overlay_.get(), true);
   display::leavePictureMode(machine_, configuration_.settings.adapterKind);
 }
 
 void Program::writeCommand() {
-  console_.gotoXY(5, 23);
-  console_.clearToEndOfLine();
-  console_.write("Filename ----------> ");
-  std::string name = state_.currentFileName;
-  if (!textEntry_.editLine(name, 40)) return;
-  // Marked saved before the write, and not marked again when the write fails.
-  state_.imageUnsaved = false;
-  files::writeFaxFile(faxContext_, name, false);
+  platform::Console& console = screen_.console;
+  console.gotoXY(5, 23);
+  console.clearToEndOfLine();
+  console.write("Filename ----------> ");
+  std::string name = picture_->currentFileName;
+  if (!screen_.textEntry.editLine(name, 40)) return;
+  pictureFiles_.write(*picture_, name, false);
 }
 
 void Program::printCommand() {
-  console_.gotoXY(5, 23);
-  console_.clearToEndOfLine();
-  console_.write("Enter Comment: ");
+  screen_.console.gotoXY(5, 23);
+  screen_.console.clearToEndOfLine();
+  screen_.console.write("Enter Comment: ");
   std::string comment;
-  if (!textEntry_.editLine(comment, 59)) return;
-  console_.gotoXY(5, 23);
-  console_.clearToEndOfLine();
-  console_.write("Printing image.... Press any key to abort.");
+  if (!screen_.textEntry.editLine(comment, 59)) return;
+  screen_.console.gotoXY(5, 23);
+  screen_.console.clearToEndOfLine();
+  screen_.console.write("Printing image.... Press any key to abort.");
   const bool chart = configuration_.working.displayMode == config::DisplayMode::Chart;
-  const auto result =
-      overlay::printWithDriver(*services_, configuration_.settings.printerKind, {0, 0, 639, 799, comment, chart});
+  const auto result = overlay_->print(configuration_.settings.printerKind,
+                                      {0, 0, 639, 799, overlay::overlayText(comment), chart});
   if (result) printResult_ = *result;
   if (printResult_ == overlay::kPrinted) return;
-  console_.gotoXY(5, 23);
-  console_.write("Printer is not ready. Press any key to continue.");
-  console_.write("\a");
-  console_.writeLine();
-  state_.lastKey = textEntry_.getKey();
+  screen_.console.gotoXY(5, 23);
+  screen_.console.write("Printer is not ready. Press any key to continue.");
+  screen_.console.write("\a");
+  screen_.console.writeLine();
+  state_.lastKey = screen_.textEntry.getKey();
 }
 
 void Program::quitCommand() {
-  if (state_.imageUnsaved) {
-    console_.gotoXY(5, 24);
-    console_.clearToEndOfLine();
-    console_.write("Memory image has not been saved. Do you still wish to quit (Y/N)? ");
+  if (picture_->imageUnsaved) {
+    screen_.console.gotoXY(5, 24);
+    screen_.console.clearToEndOfLine();
+    screen_.console.write("Memory image has not been saved. Do you still wish to quit (Y/N)? ");
     char answer = 0;
     while (answer != 'Y' && answer != 'N') {
-      const char c = console_.readKey();
+      const char c = screen_.console.readKey();
       if (c == 0) {
-        console_.readKey();  // an extended key is no answer
+        screen_.console.readKey();  // an extended key is no answer
         continue;
       }
       answer = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    console_.writeChar(answer);
+    screen_.console.writeChar(answer);
     state_.lastKey = static_cast<std::uint8_t>(answer);
     if (answer == 'N') return;
   }
-  console_.textBackground(kBlack);
-  console_.textColor(kWhite);
-  services_->shutDown();
+  screen_.console.textBackground(kBlack);
+  screen_.console.textColor(kWhite);
+  overlay_->shutDown();
   configuration_.saveSettingsAtExit();
-  console_.clearScreen();
+  screen_.console.clearScreen();
   machine_.terminate(0);
 }
 

@@ -1,31 +1,29 @@
 // The program itself: start-up, the one-key main command loop and the way out. It owns the
 // program-wide state and every subsystem object; app/ builds it on a machine and runs it.
 #pragma once
+#include <cstdint>
 #include <memory>
 
-#include "capture/auto_start.h"
-#include "capture/capture_loop.h"
-#include "capture/demodulator.h"
+#include "capture/receiver.h"
 #include "config/configuration.h"
 #include "files/fax_file.h"
-#include "files/memory_image.h"
-#include "overlay/overlay_interface.h"
-#include "platform/console.h"
-#include "platform/dos/dos_files.h"
-#include "platform/dos/overlay_manager.h"
-#include "platform/machine.h"
-#include "shell/capture_command.h"
-#include "shell/input/text_entry.h"
-#include "shell/program_state.h"
+#include "files/picture.h"
+#include "overlay/overlay.h"
+#include "ui/auto_start_state.h"
+#include "ui/program_state.h"
+#include "ui/screen.h"
+
+namespace korva::platform {
+class Machine;
+class DosFiles;
+class OverlayManager;
+}  // namespace korva::platform
 
 namespace korva::shell {
-
-inline constexpr std::string_view kOverlayFileName = "KORVA.OVR";
 
 class Program {
  public:
   Program(platform::Machine& machine, platform::DosFiles& dos, platform::OverlayManager& overlays);
-  ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -35,7 +33,8 @@ class Program {
  private:
   void startUp();
   void openOverlay();
-  void runCommand(KeyCode command);
+  void drawMenu();
+  void runCommand(ui::KeyCode command);
 
   void captureCommand();
   void autoStartCommand();
@@ -51,25 +50,15 @@ class Program {
   platform::Machine& machine_;
   platform::DosFiles& dos_;
   platform::OverlayManager& overlays_;
-  platform::Console console_;
+  ui::Screen screen_;
   config::Configuration configuration_;
-  TextEntry textEntry_;
-  ProgramState state_;
-  capture::AutoStartState autoStart_;
-  capture::Demodulator demodulator_;
-  std::unique_ptr<files::MemoryImage> image_;
-
-  std::unique_ptr<platform::OverlayModule> overlayModule_;
-  overlay::OverlayContext overlayContext_;
-  overlay::CloseFunction closeOverlay_ = nullptr;
-  overlay::OverlayServices* services_ = nullptr;
+  ui::ProgramState state_;
+  ui::AutoStartState autoStart_;
+  std::unique_ptr<files::Picture> picture_;
+  files::PictureFiles pictureFiles_;
+  capture::Receiver receiver_;
+  std::unique_ptr<overlay::Overlay> overlay_;
   std::uint8_t printResult_ = 0;  // the last driver's result; stands when no driver is called
-
-  files::FaxFileHeader faxHeader_;
-  files::FaxFileContext faxContext_;
-
-  capture::StopToneReference stopToneReference_{};
-  StartToneWaits receptionWaits_;
 };
 
 }  // namespace korva::shell

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "display/video_layer.h"
-#include "host/files/posix_host_files.h"
+#include "support/program_rig.h"
 #include "platform/host_port.h"
 #include "platform/pc/machine_clock.h"
 #include "platform/pc/pic8259.h"
@@ -99,7 +99,7 @@ class CountingWaits final : public ReceptionWaits {
 };
 
 // A VGA (or the adapter named) machine with the default settings at a line rate and IOC.
-struct CaptureRig {
+struct CaptureRig : korva::test::ProgramRig {
   explicit CaptureRig(config::LineRate rate = config::LineRate::Lpm120, std::uint16_t ioc = 2,
                       config::AdapterKind adapter = config::AdapterKind::Vga, std::int16_t clocksPerPixel = 1864,
                       std::int16_t timingCorrection = 260) {
@@ -108,13 +108,8 @@ struct CaptureRig {
     configuration.settings.timingCorrection = timingCorrection;
     configuration.settings.rtcPresent = 0;
     configuration.displayLines = 480;
-    config::WorkingValues& w = configuration.working;
-    w.lineRate = rate;
-    w.iocFactor = ioc;
-    const auto timing = config::deriveLineTiming(rate, configuration.settings.clocksPerPixel,
-                                                 configuration.settings.timingCorrection, {0, 0});
-    w.pixelClocks = timing.pixelClocks;
-    w.lineCorrection = timing.lineCorrection;
+    configuration.setLineRate(rate, ioc);
+    receiver.waits = &waits;
     switch (adapter) {
       case config::AdapterKind::Cga: machine.fitDisplayAdapter(platform::DisplayAdapter::Cga); break;
       case config::AdapterKind::Hercules: machine.fitDisplayAdapter(platform::DisplayAdapter::Hercules); break;
@@ -126,7 +121,6 @@ struct CaptureRig {
     }
     demodulator.setDemodulatorPort(0x3F8, 4);
     demodulator.buildGrayTable(configuration.settings);
-    buildStopToneReference(reference, rate);
     source.calibrate(demodulator.grayTable());
     machine.attachSignal(0, source);
   }
@@ -146,7 +140,7 @@ struct CaptureRig {
   }
 
   void run(CaptureMember member = CaptureMember::EgaVga) {
-    runCapture(context, member, configuration.working.iocFactor);
+    lastKey = runCapture(receiver, picture, member, configuration.working.iocFactor);
   }
   // Stored line j, as levels.
   std::vector<std::uint8_t> line(int j) const {
@@ -155,23 +149,13 @@ struct CaptureRig {
     return levels;
   }
 
-  platform::Machine machine;
-  host::PosixHostFiles hostFiles;
-  platform::DosFiles dos{hostFiles};
-  config::Configuration configuration{machine, dos};
-  platform::Console console{machine};
-  Demodulator demodulator{machine};
-  StopToneReference reference{};
-  shell::ProgramState state;
-  AutoStartState autoStart;
-  files::MemoryImage image;
-  files::FaxFileHeader header;
+  Receiver receiver{screen, configuration, autoStart};
+  Demodulator& demodulator = receiver.demodulator;
+  std::uint8_t lastKey = ' ';  // what ended the last run
   CountingWaits waits;
   TimedKeys keys{machine};
   std::uint64_t start = machine.clock().now();
   LevelSource source{start};
-  CaptureContext context{machine, console,   demodulator, configuration, reference,
-                         state,   autoStart, image,       header,        waits};
 };
 
 }  // namespace test
@@ -193,50 +177,6 @@ int secondsOfDay(const platform::DosTime& t) {
 
 int countLevel(const std::vector<std::uint8_t>& levels, std::uint8_t level) {
   return static_cast<int>(std::count(levels.begin(), levels.end(), level));
-}
-
-TEST(StopToneReference, ASquareWaveOf450HertzAtThePixelRate) {
-  struct Case {
-    LineRate rate;
-    int minOnes;
-    int maxOnes;
-  };
-  for (const Case c :
-       {Case{LineRate::Lpm60, 320, 320}, Case{LineRate::Lpm90, 320, 320}, Case{LineRate::Lpm120, 320, 320},
-        Case{LineRate::Lpm180, 320, 320}, Case{LineRate::Lpm240, 318, 321}}) {
-    StopToneReference reference{};
-    buildStopToneReference(reference, c.rate);
-    for (std::size_t phase = 0; phase < 8; ++phase) {
-      const int ones = std::accumulate(reference.begin() + static_cast<std::ptrdiff_t>(phase),
-                                       reference.begin() + static_cast<std::ptrdiff_t>(phase + 640), 0);
-      EXPECT_GE(ones, c.minOnes) << static_cast<int>(c.rate) << " phase " << phase;
-      EXPECT_LE(ones, c.maxOnes) << static_cast<int>(c.rate) << " phase " << phase;
-    }
-  }
-  StopToneReference reference{};
-  buildStopToneReference(reference, LineRate::Lpm120);
-  // Entry i is the sign of sin((i + 1) x step): 2.21, 4.42, 6.63 radians.
-  EXPECT_EQ(reference[0], 1);
-  EXPECT_EQ(reference[1], 0);
-  EXPECT_EQ(reference[2], 1);
-}
-
-TEST(StopToneReference, PiIsTakenAs314159WhereTheSinePassesZero) {
-  // At 60 LPM, (i + 1) x step is 3.14159 x 45 (i + 1) / 32: a whole multiple m of 3.14159 for
-  // every 32nd entry, just short of m x pi, so its sign alternates with m.
-  StopToneReference reference{};
-  buildStopToneReference(reference, LineRate::Lpm60);
-  EXPECT_EQ(reference[31], 1);   // m = 45
-  EXPECT_EQ(reference[63], 0);   // m = 90
-  EXPECT_EQ(reference[95], 1);   // m = 135
-  EXPECT_EQ(reference[127], 0);  // m = 180
-}
-
-TEST(StopToneReference, ARateOutsideTheFiveLeavesItAlone) {
-  StopToneReference reference{};
-  reference.fill(7);
-  buildStopToneReference(reference, static_cast<LineRate>(9));
-  EXPECT_EQ(reference[0], 7);
 }
 
 // Each stored line is the truncated mean of `passes` scan lines.
@@ -288,7 +228,7 @@ TEST(CaptureLoop, ASteadySignalRunsTo800LinesAndMovesTheClockOnForAllOfThem) {
       const auto bytes = rig.image.line(j);
       EXPECT_GE(std::count(bytes.begin() + 1, bytes.end(), c.stored), 318) << j;
     }
-    EXPECT_EQ(rig.state.lastKey, kAnyKey);
+    EXPECT_EQ(rig.lastKey, kAnyKey);
   }
 }
 
@@ -356,7 +296,7 @@ TEST(CaptureLoop, AKeyEndsReceptionAfterTheFirstPassOnEgaVgaAndAfterAnyPassElsew
     endWithKeyDuring(rig, 9.5, 'k');  // the first extra pass of line 2
     rig.run(c.member);
     EXPECT_EQ(rig.header.lineCount, c.lineCount) << static_cast<int>(c.member);
-    EXPECT_EQ(rig.state.lastKey, 'k');
+    EXPECT_EQ(rig.lastKey, 'k');
     // Means (3 + 11 + 11 + 11) div 4 = 9 in the complete lines; the first pass's 3s in the
     // line the key ended.
     EXPECT_GE(countLevel(rig.line(1), 9), 636);
@@ -392,7 +332,7 @@ TEST(CaptureLoop, TAndSRestartOverTheOldPicture) {
     rig.run();
     const bool phasing = restart == 'S' || restart == 's';
     EXPECT_EQ(rig.waits.phasingCalls, phasing ? 1 : 0) << restart;
-    EXPECT_EQ(rig.state.lastKey, kAnyKey) << restart;
+    EXPECT_EQ(rig.lastKey, kAnyKey) << restart;
     EXPECT_EQ(rig.header.lineCount, 3) << restart;
     EXPECT_EQ(rig.image.line(1)[100], 0x88) << restart;  // the second picture
     EXPECT_EQ(rig.image.line(4)[100], 0x00) << restart;  // still the first
@@ -415,10 +355,10 @@ TEST(CaptureLoop, AutomaticReceptionWaitsForPhasingAndChainsToTheNextStartTone) 
     rig.autoStart.autoStartOn = true;
     stopToneAfter(rig, 5);
     rig.run();
-    EXPECT_EQ(rig.state.lastKey, 0xFF);
+    EXPECT_EQ(rig.lastKey, 0xFF);
     EXPECT_EQ(rig.waits.phasingCalls, 1);
     EXPECT_EQ(rig.waits.startToneCalls, 1);
-    EXPECT_TRUE(rig.state.startToneHeard);
+    EXPECT_TRUE(rig.autoStart.startToneHeard);
   }
   {
     CaptureRig rig(LineRate::Lpm120, 1);
@@ -426,9 +366,9 @@ TEST(CaptureLoop, AutomaticReceptionWaitsForPhasingAndChainsToTheNextStartTone) 
     rig.autoStart.autoFileStem = "WX";  // the command saves it and waits itself
     stopToneAfter(rig, 5);
     rig.run();
-    EXPECT_EQ(rig.state.lastKey, 0xFF);
+    EXPECT_EQ(rig.lastKey, 0xFF);
     EXPECT_EQ(rig.waits.startToneCalls, 0);
-    EXPECT_FALSE(rig.state.startToneHeard);
+    EXPECT_FALSE(rig.autoStart.startToneHeard);
   }
   {
     // The CGA and Hercules members take the next picture themselves until a key comes.
@@ -441,8 +381,8 @@ TEST(CaptureLoop, AutomaticReceptionWaitsForPhasingAndChainsToTheNextStartTone) 
     rig.run(CaptureMember::CgaChart);
     EXPECT_EQ(rig.waits.phasingCalls, 2);
     EXPECT_EQ(rig.waits.startToneCalls, 2);
-    EXPECT_EQ(rig.state.lastKey, 'q');
-    EXPECT_FALSE(rig.state.startToneHeard);
+    EXPECT_EQ(rig.lastKey, 'q');
+    EXPECT_FALSE(rig.autoStart.startToneHeard);
     EXPECT_EQ(rig.machine.video().mode(), platform::kModeColourText);
   }
 }
@@ -462,22 +402,28 @@ TEST(ClockCorrection, AdvancesTheDosTimeByTheLinesReceived) {
     std::uint16_t scanLines;
     platform::DosTime before;
     platform::DosTime after;
+    int days = 0;  // how far the date moves on
   };
   for (const Case& c : {
-           Case{LineRate::Lpm90, 45, {8, 59, 40, 0}, {9, 0, 10, 0}},     // 30 s
-           Case{LineRate::Lpm240, 45, {8, 0, 0, 0}, {8, 0, 11, 0}},      // 11 s
-           Case{LineRate::Lpm60, 130, {8, 58, 0, 0}, {9, 0, 10, 0}},     // 130 s
-           Case{LineRate::Lpm120, 1598, {8, 0, 0, 0}, {8, 13, 19, 0}},   // 799 s
-           Case{LineRate::Lpm180, 2, {8, 0, 0, 0}, {8, 0, 1, 0}},        // (2 + 1) div 3
-           Case{LineRate::Lpm90, 45, {23, 59, 50, 0}, {23, 59, 50, 0}},  // past midnight: refused
+           Case{LineRate::Lpm90, 45, {8, 59, 40, 0}, {9, 0, 10, 0}},         // 30 s
+           Case{LineRate::Lpm240, 45, {8, 0, 0, 0}, {8, 0, 11, 0}},          // 11 s
+           Case{LineRate::Lpm60, 130, {8, 58, 0, 0}, {9, 0, 10, 0}},         // 130 s
+           Case{LineRate::Lpm120, 1598, {8, 0, 0, 0}, {8, 13, 19, 0}},       // 799 s
+           Case{LineRate::Lpm180, 2, {8, 0, 0, 0}, {8, 0, 1, 0}},            // (2 + 1) div 3
+           Case{LineRate::Lpm90, 45, {23, 59, 50, 0}, {0, 0, 20, 0}, 1},     // past midnight: the next day
+           Case{LineRate::Lpm60, 3200, {23, 30, 0, 0}, {0, 23, 20, 0}, 1},   // 53 min 20 s
        }) {
     CaptureRig rig(c.rate, 1);
+    rig.machine.dosClock().setDate(2026, 12, 31);
     rig.machine.dosClock().setTime(c.before.hour, c.before.minute, c.before.second, c.before.hundredths);
     correctClockAfterCapture(rig.machine, rig.configuration, c.scanLines);
     // Hundredths are kept as far as the 55 ms clock tick can hold them.
     const platform::DosTime now = rig.machine.dosClock().getTime();
     EXPECT_EQ(secondsOfDay(now), secondsOfDay(c.after)) << static_cast<int>(c.rate) << " " << c.scanLines;
     EXPECT_NEAR(now.hundredths, c.after.hundredths, 6) << static_cast<int>(c.rate) << " " << c.scanLines;
+    const platform::DosDate date = rig.machine.dosClock().getDate();
+    EXPECT_EQ(date.day, c.days == 0 ? 31 : 1) << static_cast<int>(c.rate) << " " << c.scanLines;
+    EXPECT_EQ(date.year, c.days == 0 ? 2026 : 2027) << static_cast<int>(c.rate) << " " << c.scanLines;
   }
 }
 

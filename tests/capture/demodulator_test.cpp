@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/files/posix_host_files.h"
+#include "support/program_rig.h"
 #include "host/signal/demodulated_source.h"
 #include "host/signal/file_input.h"
 #include "platform/dos/dos_vectors.h"
@@ -46,11 +47,9 @@ TEST(SetDemodulatorPort, Com2Line3) {
 }
 
 TEST(SetDemodulatorPort, FromTheSettingsOnlyForCom1To4) {
-  Machine machine;
-  host::PosixHostFiles hostFiles;
-  platform::DosFiles dos(hostFiles);
-  config::Configuration configuration(machine, dos);
-  Demodulator demodulator(machine);
+  test::ProgramRig rig;
+  config::Configuration& configuration = rig.configuration;
+  Demodulator demodulator(rig.machine);
   struct Case {
     std::uint16_t comPort;
     std::uint16_t modemStatusPort;  // 0x2EE: kept from COM4 before

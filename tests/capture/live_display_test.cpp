@@ -9,14 +9,14 @@
 #include <functional>
 
 #include "display/video_layer.h"
-#include "host/files/posix_host_files.h"
+#include "support/program_rig.h"
 
 namespace korva::capture {
 namespace {
 
 using platform::Machine;
 
-struct DisplayRig {
+struct DisplayRig : test::ProgramRig {
   explicit DisplayRig(config::AdapterKind adapter, config::DisplayType type = config::DisplayType::Cga) {
     configuration.settings.adapterKind = adapter;
     configuration.settings.displayType = type;
@@ -37,10 +37,6 @@ struct DisplayRig {
     display.endLine(j);
   }
 
-  Machine machine;
-  host::PosixHostFiles hostFiles;
-  platform::DosFiles dos{hostFiles};
-  config::Configuration configuration{machine, dos};
 };
 
 std::uint8_t planarColour(const Machine& machine, int x, int y) {

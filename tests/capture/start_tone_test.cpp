@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dsp/fax_modulator.h"
-#include "host/files/posix_host_files.h"
+#include "support/program_rig.h"
 #include "host/signal/demodulated_source.h"
 #include "platform/pc/tick_wait.h"
 
@@ -21,6 +21,9 @@ namespace {
 
 using platform::kTimerCountsPerSecond;
 using platform::Machine;
+using ui::AutoStartState;
+using ui::kScheduleEntries;
+using ui::ScheduleEntry;
 
 constexpr double kSampleRate = 11025;
 constexpr std::uint64_t kBlockCounts = 122ull * 3966;  // one correlator block
@@ -76,20 +79,15 @@ class TimedKeyHost final : public platform::HostPort {
   bool pressed_ = false;
 };
 
-struct Rig {
-  Machine machine;
-  host::PosixHostFiles hostFiles;
-  platform::DosFiles dos{hostFiles};
-  platform::Console console{machine};
-  config::Configuration configuration{machine, dos};
-  Demodulator demodulator{machine};
-  AutoStartState autoStart;
-  bool startToneHeard = true;
+struct Rig : test::ProgramRig {
+  Receiver receiver{screen, configuration, autoStart};
+  Demodulator& demodulator = receiver.demodulator;
+  bool& startToneHeard = autoStart.startToneHeard;
   std::unique_ptr<host::DemodulatedSource> source;
   std::unique_ptr<TimedKeyHost> host;
-  StartToneContext context{machine, console, demodulator, configuration, autoStart, startToneHeard};
 
   Rig(std::vector<float> samples, std::uint64_t keyAt = ~0ull) {
+    startToneHeard = true;
     source = std::make_unique<host::DemodulatedSource>(std::make_unique<BufferInput>(std::move(samples)), 0);
     machine.attachSignal(0, *source);
     host = std::make_unique<TimedKeyHost>(keyAt);
@@ -202,7 +200,7 @@ constexpr double kPause = 6.0;
 TEST(AwaitStartTone, A300HzToneIsFoundWithinThreeBlocksAtAnyPhase) {
   for (const double phase : {0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875}) {
     Rig rig(alternation(40, 300, phase));
-    awaitStartTone(rig.context);
+    awaitStartTone(rig.receiver);
     SCOPED_TRACE(phase);
     EXPECT_FALSE(rig.startToneHeard);
     EXPECT_EQ(rig.autoStart.autoStartRemaining, 999);
@@ -223,7 +221,7 @@ TEST(AwaitStartTone, OtherAlternationsAndSteadyTonesAreNotTheStartTone) {
     // The key comes 20 s into the correlator: only it ends the wait, and then without the pause.
     const auto keyAt = static_cast<std::uint64_t>((kCorrelatorStart + 20) * kTimerCountsPerSecond);
     Rig rig(alternation(45, c.alternationHz, 0.1, c.steadyHz), keyAt);
-    awaitStartTone(rig.context);
+    awaitStartTone(rig.receiver);
     SCOPED_TRACE(testing::Message() << c.alternationHz << " Hz alternation, " << c.steadyHz << " Hz tone");
     EXPECT_TRUE(rig.console.keyPressed());
     EXPECT_GE(rig.seconds(), kCorrelatorStart + 20);
@@ -235,7 +233,7 @@ TEST(AwaitStartTone, AKeyWhileSettlingSkipsTheScheduleButOneBlockStillRuns) {
   const auto keyAt = static_cast<std::uint64_t>(3.2 * kTimerCountsPerSecond);
   Rig rig(alternation(30, 300, 0), keyAt);
   rig.autoStart.schedule[0] = entry(1, 1, -1, -1, 0, 2, "WX");
-  awaitStartTone(rig.context);
+  awaitStartTone(rig.receiver);
   EXPECT_TRUE(rig.console.keyPressed());
   EXPECT_EQ(rig.autoStart.autoStartRemaining, 0);  // the schedule was not looked at
   // The settling delay in which the key came ends at 3.5 s; then one block, no pause.
@@ -260,7 +258,7 @@ TEST(AwaitStartTone, KeepsTheTimeOfDay) {
     rig.configuration.settings.rtcPresent = c.battery ? 1 : 0;
     rig.machine.batteryClock().startAt({2026, 6, 2, c.start.hour, c.start.minute, c.start.second}, 0);
     rig.machine.startClocks();
-    awaitStartTone(rig.context);
+    awaitStartTone(rig.receiver);
     SCOPED_TRACE(testing::Message() << "battery " << c.battery << " from " << int{c.start.hour} << ":"
                                     << int{c.start.minute});
     const auto blocks = static_cast<int>(std::ceil(correlator * kTimerCountsPerSecond / kBlockCounts));
@@ -314,7 +312,7 @@ TEST(WaitForPhasing, EndsAtTheLineStartOfThePicture) {
     while (rig.seconds() < layout.phasingBegin + 1.6 * layout.linePeriod) {
       platform::waitTick(rig.machine, rig.demodulator.pixelDeadline, timing.pixelClocks);
     }
-    waitForPhasing(rig.context);
+    waitForPhasing(rig.receiver);
     const double returned = rig.seconds();
     rig.demodulator.removeDemodulator();
 
@@ -336,7 +334,7 @@ TEST(WaitForPhasing, AKeyWaitingEndsItAfterOneRecordedAndOneComparedLine) {
   rig.demodulator.installDemodulator();
   rig.settle();
   const std::uint64_t begin = rig.machine.clock().now();
-  waitForPhasing(rig.context);
+  waitForPhasing(rig.receiver);
   const std::uint64_t took = rig.machine.clock().now() - begin;
   rig.demodulator.removeDemodulator();
   EXPECT_TRUE(rig.console.keyPressed());

@@ -2,22 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "host/files/posix_host_files.h"
+#include <numeric>
+
+#include "support/program_rig.h"
 #include "support/test_support.h"
 
 namespace korva::config {
 namespace {
 
-class ConfigurationTest : public ::testing::Test {
+class ConfigurationTest : public ::testing::Test, public test::ProgramRig {
  protected:
-  ConfigurationTest() { dos.mapDrive('C', scratch.path().string()); }
   std::filesystem::path settingsPath() const { return scratch.path() / "KORVA.DAT"; }
-
-  test::ScratchDir scratch;
-  host::PosixHostFiles hostFiles;
-  platform::DosFiles dos{hostFiles};
-  platform::Machine machine;
-  Configuration configuration{machine, dos};
 };
 
 TEST(Settings, DefaultRecordHasEveryFieldAtItsOffset) {
@@ -74,7 +69,7 @@ TEST_F(ConfigurationTest, ShortFileIsReplacedAndLongFileIsReadUntouched) {
   std::copy(record.begin(), record.end(), longFile.begin());
   longFile[86] = 4;  // 240 LPM
   test::writeFileBytes(settingsPath(), longFile);
-  Configuration again{machine, dos};
+  Configuration again{screen, dos};
   again.loadSettings();
   EXPECT_EQ(again.working.lineRate, LineRate::Lpm240);
   EXPECT_EQ(test::readFileBytes(settingsPath()), longFile);
@@ -138,8 +133,8 @@ TEST_F(ConfigurationTest, DerivedValuesFollowAdapterAndDisplay) {
     configuration.deriveFromSettings();
     EXPECT_EQ(configuration.displayLines, c.lines);
     EXPECT_EQ(configuration.screenBackground, c.background);
-    EXPECT_EQ(configuration.screenStyle.barAttribute, c.bar);
-    EXPECT_EQ(configuration.screenStyle.textSegment, c.segment);
+    EXPECT_EQ(screen.style.barAttribute, c.bar);
+    EXPECT_EQ(screen.style.textSegment, c.segment);
     EXPECT_EQ(machine.video().textSegment(), c.segment);
   }
 }
@@ -172,6 +167,65 @@ TEST(LineTiming, EveryRateKeepsTheLineLength) {
   const LineTiming kept = deriveLineTiming(static_cast<LineRate>(9), 1864, 260, {11, 22});
   EXPECT_EQ(kept.pixelClocks, 11);
   EXPECT_EQ(kept.lineCorrection, 22);
+}
+
+TEST(StopToneReference, ASquareWaveOf450HertzAtThePixelRate) {
+  struct Case {
+    LineRate rate;
+    int minOnes;
+    int maxOnes;
+  };
+  for (const Case c :
+       {Case{LineRate::Lpm60, 320, 320}, Case{LineRate::Lpm90, 320, 320}, Case{LineRate::Lpm120, 320, 320},
+        Case{LineRate::Lpm180, 320, 320}, Case{LineRate::Lpm240, 318, 321}}) {
+    StopToneReference reference{};
+    buildStopToneReference(reference, c.rate);
+    for (std::size_t phase = 0; phase < 8; ++phase) {
+      const int ones = std::accumulate(reference.begin() + static_cast<std::ptrdiff_t>(phase),
+                                       reference.begin() + static_cast<std::ptrdiff_t>(phase + 640), 0);
+      EXPECT_GE(ones, c.minOnes) << static_cast<int>(c.rate) << " phase " << phase;
+      EXPECT_LE(ones, c.maxOnes) << static_cast<int>(c.rate) << " phase " << phase;
+    }
+  }
+  StopToneReference reference{};
+  buildStopToneReference(reference, LineRate::Lpm120);
+  // Entry i is the sign of sin((i + 1) x step): 2.21, 4.42, 6.63 radians.
+  EXPECT_EQ(reference[0], 1);
+  EXPECT_EQ(reference[1], 0);
+  EXPECT_EQ(reference[2], 1);
+}
+
+TEST(StopToneReference, PiIsTakenAs314159WhereTheSinePassesZero) {
+  // At 60 LPM, (i + 1) x step is 3.14159 x 45 (i + 1) / 32: a whole multiple m of 3.14159 for
+  // every 32nd entry, just short of m x pi, so its sign alternates with m.
+  StopToneReference reference{};
+  buildStopToneReference(reference, LineRate::Lpm60);
+  EXPECT_EQ(reference[31], 1);   // m = 45
+  EXPECT_EQ(reference[63], 0);   // m = 90
+  EXPECT_EQ(reference[95], 1);   // m = 135
+  EXPECT_EQ(reference[127], 0);  // m = 180
+}
+
+TEST(StopToneReference, ARateOutsideTheFiveLeavesItAlone) {
+  StopToneReference reference{};
+  reference.fill(7);
+  buildStopToneReference(reference, static_cast<LineRate>(9));
+  EXPECT_EQ(reference[0], 7);
+}
+
+TEST_F(ConfigurationTest, TheLineRateBringsItsTimingAndStopToneReferenceAlong) {
+  configuration.loadSettings();
+  configuration.setLineRate(LineRate::Lpm90, 2);
+  StopToneReference expected{};
+  buildStopToneReference(expected, LineRate::Lpm90);
+  EXPECT_EQ(configuration.working.pixelClocks, 2485);
+  EXPECT_EQ(configuration.working.lineCorrection, 346 + 213);
+  EXPECT_EQ(configuration.stopToneReference, expected);
+  // New 120 LPM values in the record are followed at once.
+  configuration.settings.clocksPerPixel = 1865;
+  configuration.deriveFromSettings();
+  EXPECT_EQ(configuration.working.pixelClocks, 2486);
+  EXPECT_EQ(configuration.working.lineCorrection, 346 + 426);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "display/video_layer.h"
-#include "host/files/posix_host_files.h"
+#include "overlay/interface_id.h"
+#include "overlay/overlay.h"
 #include "platform/bios/bios_data_area.h"
 #include "platform/pc/ega_vga.h"
+#include "support/program_rig.h"
 #include "support/scripted_host.h"
 #include "support/test_support.h"
 
@@ -44,43 +46,57 @@ std::vector<std::uint8_t> bytesOf(const files::MemoryImage& image) {
   return all;
 }
 
-// The printer and export services, recording what they were handed.
-struct RecordingServices : ViewerServices {
+// An overlay module that records what the viewer hands it, as the table's records carry it.
+struct RecordingModule {
   std::uint8_t printResult = 0;
   std::vector<std::string> calls;
-  std::uint8_t printPicture(config::PrinterKind kind, std::uint16_t x, std::uint16_t y, std::uint16_t width,
-                            std::uint16_t height, std::string_view comment, bool chart) override {
-    // The driver's high-density flag follows from the kind (EPSON 240 DPI, HP Laser 300 DPI).
-    const bool highDensity = kind == config::PrinterKind::Epson240 || kind == config::PrinterKind::HpLaser300;
-    calls.push_back("print " + std::to_string(static_cast<int>(kind)) + " " + std::to_string(highDensity) + " " +
-                    std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
-                    std::to_string(height) + " '" + std::string(comment) + "' " + std::to_string(chart));
-    return printResult;
-  }
-  void exportRegion(std::string_view name, std::uint16_t, std::uint16_t, std::uint16_t width, std::uint16_t, bool,
-                    const config::VgaPalette& table) override {
-    calls.push_back("region " + std::string(name) + " " + std::to_string(width) + " " + std::to_string(table[15]));
-  }
-  void exportCgaScreen(std::string_view name, bool twoColour) override {
-    calls.push_back("cga " + std::string(name) + " " + std::to_string(twoColour));
-  }
-  void exportHerculesScreen(std::string_view name) override { calls.push_back("hercules " + std::string(name)); }
-  void exportEgaScreen(std::string_view name, std::int16_t top, const config::EgaPalette& table,
-                       std::int16_t shift) override {
-    calls.push_back("ega " + std::string(name) + " " + std::to_string(top) + " " + std::to_string(table[15]) + " " +
-                    std::to_string(shift));
-  }
-  void exportVgaScreen(std::string_view name, std::int16_t top, const config::VgaPalette& table,
-                       std::int16_t shift) override {
-    calls.push_back("vga " + std::string(name) + " " + std::to_string(top) + " " + std::to_string(table[15]) + " " +
-                    std::to_string(shift));
-  }
+
+  static std::string text(overlay::OverlayText t) { return {t.data, t.size}; }
+  static RecordingModule& of(void* module) { return *static_cast<RecordingModule*>(module); }
+
+  // Opened over the program's services, it hands out the module `next` points to.
+  static inline RecordingModule* next = nullptr;
+  static constexpr overlay::OverlayTable kTable{
+      overlay::kInterfaceId,
+      [](overlay::ProgramServices*) -> void* { return next; },
+      [](void*) {},
+      [](void*) {},
+      [](void*) {},
+      [](void*, std::uint16_t) {},
+      [](void* module, std::uint8_t kind, const overlay::PrintRequest* r) -> std::uint16_t {
+        // The driver's high-density flag follows from the kind (EPSON 240 DPI, HP Laser 300 DPI).
+        const auto printer = static_cast<config::PrinterKind>(kind);
+        const bool highDensity = printer == config::PrinterKind::Epson240 || printer == config::PrinterKind::HpLaser300;
+        of(module).calls.push_back("print " + std::to_string(kind) + " " + std::to_string(highDensity) + " " +
+                                   std::to_string(r->left) + " " + std::to_string(r->top) + " " +
+                                   std::to_string(r->extent1) + " " + std::to_string(r->extent2) + " '" +
+                                   text(r->comment) + "' " + std::to_string(r->chart));
+        return of(module).printResult;
+      },
+      [](void* module, const overlay::ScreenExport* r) {
+        const std::string name = text(r->fileName);
+        std::string call;
+        switch (r->screen) {
+          case overlay::kCgaTwoColourScreen: call = "cga " + name + " 1"; break;
+          case overlay::kCgaFourColourScreen: call = "cga " + name + " 0"; break;
+          case overlay::kHerculesScreen: call = "hercules " + name; break;
+          default:
+            call = std::string(r->screen == overlay::kEgaScreen ? "ega " : "vga ") + name + " " +
+                   std::to_string(r->topLine) + " " + std::to_string(r->palette[15]) + " " +
+                   std::to_string(r->brightnessShift);
+        }
+        of(module).calls.push_back(call);
+      },
+      [](void* module, const overlay::RegionExport* r) {
+        of(module).calls.push_back("region " + text(r->fileName) + " " + std::to_string(r->width) + " " +
+                                   std::to_string(r->palette[15]));
+      },
+  };
 };
 
-class ViewerBench {
+class ViewerBench : public test::ProgramRig {
  public:
   explicit ViewerBench(AdapterKind adapter, DisplayType type = DisplayType::Vga) {
-    dos.mapDrive('C', scratch.path().string());
     configuration.settings.adapterKind = adapter;
     configuration.settings.displayType = type;
     configuration.deriveFromSettings();
@@ -89,14 +105,14 @@ class ViewerBench {
     // instant, the next ones come only when the viewer waits for them, as from a person who
     // looks at the screen before pressing a key (a full-screen draw gives way to a key).
     host.key(HostKey::Space);
-    textEntry.getKey();
+    screen.textEntry.getKey();
   }
 
   // Runs the viewer over the keys; Esc is added to leave when `leave` is true.
   void view(const std::vector<HostKey>& keys, bool leave = true) {
     for (HostKey k : keys) host.key(k);
     if (leave) host.key(HostKey::Esc);
-    viewPicture(context, true);
+    viewPicture(screen, configuration, state, picture, overlay.get(), true);
   }
   std::uint8_t cgaByte(int y, int column) const {
     return machine.memory().read8(y % 2 == 0 ? 0xB800 : 0xBA00, static_cast<std::uint16_t>(80 * (y / 2) + column));
@@ -106,18 +122,8 @@ class ViewerBench {
   }
   std::uint8_t biosMode() const { return machine.memory().read8(0x40, 0x49); }
 
-  test::ScratchDir scratch;
-  host::PosixHostFiles posix;
-  platform::DosFiles dos{posix};
-  platform::Machine machine;
   test::ScriptedHost host{machine};
-  platform::Console console{machine};
-  config::Configuration configuration{machine, dos};
-  shell::TextEntry textEntry{console, configuration.screenStyle};
-  shell::ProgramState state;
-  std::unique_ptr<files::MemoryImage> image = std::make_unique<files::MemoryImage>();
-  files::FaxFileHeader header;
-  ViewerContext context{machine, console, textEntry, configuration, state, *image, header};
+  std::unique_ptr<overlay::Overlay> overlay;  // none: F2, Ctrl-F2 and Alt-F2 answer with the bell
 };
 
 TEST(ImageViewer, TopLineLimitsOnEveryAdapter) {
@@ -173,10 +179,10 @@ TEST(ImageViewer, CgaDownMovesTheScreenAndDrawsTheBottomStripFromLines400And402)
   for (DisplayMode mode : {DisplayMode::Monochrome, DisplayMode::Chart}) {
     ViewerBench bench(AdapterKind::Cga, DisplayType::Cga);
     bench.configuration.working.displayMode = mode;
-    fillLine(*bench.image, 4, 15);  // on screen line 2 at first, on line 0 after the move
-    fillLine(*bench.image, 400, 15);
-    fillLine(*bench.image, 401, 15);
-    fillLine(*bench.image, 402, 15);  // 403 stays black: a chart pair 402/403 is black
+    fillLine(bench.image, 4, 15);  // on screen line 2 at first, on line 0 after the move
+    fillLine(bench.image, 400, 15);
+    fillLine(bench.image, 401, 15);
+    fillLine(bench.image, 402, 15);  // 403 stays black: a chart pair 402/403 is black
     bench.view({HostKey::Down});
     EXPECT_EQ(bench.header.topLine, 4);
     EXPECT_EQ(bench.host.bells, 0);
@@ -193,7 +199,7 @@ TEST(ImageViewer, CgaDownMovesTheScreenAndDrawsTheBottomStripFromLines400And402)
 
 TEST(ImageViewer, HerculesUpAtLine2BeepsAndRedrawsTheTopWithoutMovingTheScreen) {
   ViewerBench bench(AdapterKind::Hercules, DisplayType::Monochrome);
-  for (int line = 0; line < 4; ++line) fillLine(*bench.image, line, 15);
+  for (int line = 0; line < 4; ++line) fillLine(bench.image, line, 15);
   bench.header.topLine = 2;
   bench.view({HostKey::Up});
   EXPECT_EQ(bench.header.topLine, 0);
@@ -207,17 +213,17 @@ TEST(ImageViewer, HerculesUpAtLine2BeepsAndRedrawsTheTopWithoutMovingTheScreen) 
 TEST(ImageViewer, EightyLeftPressesOnVgaComeBackToTheStart) {
   {
     ViewerBench bench(AdapterKind::Vga);
-    numberLines(*bench.image);
+    numberLines(bench.image);
     bench.view({HostKey::Left});
     EXPECT_EQ(bench.machine.egaVga().displayStart(), 1);
-    EXPECT_EQ(bench.image->line(7)[316], 7);  // the first four bytes went to the end of the line
+    EXPECT_EQ(bench.image.line(7)[316], 7);  // the first four bytes went to the end of the line
   }
   ViewerBench bench(AdapterKind::Vga);
-  numberLines(*bench.image);
-  const auto before = bytesOf(*bench.image);
+  numberLines(bench.image);
+  const auto before = bytesOf(bench.image);
   bench.view(std::vector<HostKey>(80, HostKey::Left));
   EXPECT_EQ(bench.machine.egaVga().displayStart(), 0);
-  EXPECT_EQ(bytesOf(*bench.image), before);
+  EXPECT_EQ(bytesOf(bench.image), before);
 }
 
 TEST(ImageViewer, CgaAndHerculesPanShiftTheScreenAndDrawTheUncoveredStrip) {
@@ -225,7 +231,7 @@ TEST(ImageViewer, CgaAndHerculesPanShiftTheScreenAndDrawTheUncoveredStrip) {
     ViewerBench bench(adapter, adapter == AdapterKind::Cga ? DisplayType::Cga : DisplayType::Monochrome);
     // Pixels 0..7 white on every line: a screen byte at the left edge.
     for (int line = 0; line < files::kImageLines; ++line) {
-      for (int b = 0; b < 4; ++b) bench.image->line(line)[static_cast<std::size_t>(b)] = 0xFF;
+      for (int b = 0; b < 4; ++b) bench.image.line(line)[static_cast<std::size_t>(b)] = 0xFF;
     }
     const int left = adapter == AdapterKind::Cga ? 0 : 5;
     const int right = adapter == AdapterKind::Cga ? 79 : 84;
@@ -244,7 +250,7 @@ TEST(ImageViewer, CgaAndHerculesPanShiftTheScreenAndDrawTheUncoveredStrip) {
     }
     bench.view({HostKey::Right});
     EXPECT_EQ(byteAt(5, left), 0xFF);
-    EXPECT_EQ(bench.image->line(0)[0], 0xFF);
+    EXPECT_EQ(bench.image.line(0)[0], 0xFF);
     EXPECT_EQ(bench.host.bells, 0);
   }
 }
@@ -279,14 +285,14 @@ TEST(ImageViewer, StripsAfterScrollingAndPanningMatchAFullRedraw) {
   for (const auto& c : cases) {
     ViewerBench moved(c.adapter, c.type);
     moved.configuration.working.displayMode = c.mode;
-    drawTestChart(*moved.image);
+    drawTestChart(moved.image);
     moved.header.topLine = 40;
     moved.view({HostKey::Down, HostKey::Down, HostKey::Down, HostKey::Right, HostKey::Right, HostKey::Up, HostKey::Left,
                 HostKey::Right, HostKey::Down});
 
     ViewerBench drawn(c.adapter, c.type);
     drawn.configuration.working.displayMode = c.mode;
-    *drawn.image = *moved.image;
+    drawn.image = moved.image;
     drawn.header.topLine = moved.header.topLine;
     drawn.view({});
     const bool cga = c.adapter == AdapterKind::Cga;
@@ -308,28 +314,28 @@ TEST(ImageViewer, StripsAfterScrollingAndPanningMatchAFullRedraw) {
 
 TEST(ImageViewer, FlipOf500LinesPutsThemAtTheBottomInReverse) {
   ViewerBench bench(AdapterKind::Vga);
-  numberLines(*bench.image);
+  numberLines(bench.image);
   bench.header.lineCount = 499;
   bench.view({HostKey::F4});
   EXPECT_EQ(bench.header.lineCount, 799);
-  for (int line : {0, 300, 499}) EXPECT_EQ(numberOf(*bench.image, 799 - line), line) << line;
-  EXPECT_EQ(numberOf(*bench.image, 0), 799);  // what lay below the picture comes to the top
-  EXPECT_EQ(numberOf(*bench.image, 299), 500);
+  for (int line : {0, 300, 499}) EXPECT_EQ(numberOf(bench.image, 799 - line), line) << line;
+  EXPECT_EQ(numberOf(bench.image, 0), 799);  // what lay below the picture comes to the top
+  EXPECT_EQ(numberOf(bench.image, 299), 500);
 }
 
 TEST(ImageViewer, EditsKeepThePictureTheSamePicture) {
   ViewerBench bench(AdapterKind::Ega, DisplayType::Ega);
-  numberLines(*bench.image);
-  bench.image->setPixel(1, 10, 9);
-  const auto before = bytesOf(*bench.image);
+  numberLines(bench.image);
+  bench.image.setPixel(1, 10, 9);
+  const auto before = bytesOf(bench.image);
   bench.view({HostKey::F5});
-  EXPECT_EQ(bench.image->pixel(1, 10), 6);
+  EXPECT_EQ(bench.image.pixel(1, 10), 6);
   bench.view({HostKey::F5});
-  EXPECT_EQ(bytesOf(*bench.image), before);
+  EXPECT_EQ(bytesOf(bench.image), before);
   bench.view({HostKey::F3});
-  EXPECT_EQ(bench.image->pixel(638, 10), 9);
-  mirrorPicture(*bench.image);
-  EXPECT_EQ(bytesOf(*bench.image), before);
+  EXPECT_EQ(bench.image.pixel(638, 10), 9);
+  mirrorPicture(bench.image);
+  EXPECT_EQ(bytesOf(bench.image), before);
 }
 
 TEST(ImageViewer, F6OnCgaChangesTheScreenModeOnlyBetweenChartAndPalette1AndBack) {
@@ -395,18 +401,20 @@ TEST(ImageViewer, PrintAndExportsGoToTheServicesOrBeepWithoutThem) {
     EXPECT_EQ(bench.host.bells, 3);
   }
   ViewerBench bench(AdapterKind::Ega, DisplayType::Ega);
-  RecordingServices services;
+  RecordingModule services;
   services.printResult = 1;
-  bench.context.services = &services;
+  RecordingModule::next = &services;
+  bench.overlay = overlay::Overlay::open(RecordingModule::kTable, {bench.screen, bench.dos, bench.configuration,
+                                                                   bench.autoStart, bench.picture});
   bench.configuration.settings.printerKind = config::PrinterKind::HpLaser300;
   bench.configuration.working.displayMode = DisplayMode::Chart;
-  bench.state.currentFileName = "C:\\WX.FAX";
+  bench.picture.currentFileName = "C:\\WX.FAX";
   bench.header.topLine = 12;
   bench.host.key(HostKey::F2);
   bench.host.key(HostKey::F2, {.ctrl = true});
   bench.host.key(HostKey::F2, {.alt = true});
   bench.host.key(HostKey::Esc);
-  viewPicture(bench.context, true);
+  viewPicture(bench.screen, bench.configuration, bench.state, bench.picture, bench.overlay.get(), true);
   EXPECT_EQ(services.calls, (std::vector<std::string>{"print 5 1 0 0 640 800 '' 1", "region C:\\WX.FAX 256 63",
                                                       "ega C:\\WX.FAX 12 63 0"}));
   EXPECT_EQ(bench.host.bells, 1);  // the printer was not ready

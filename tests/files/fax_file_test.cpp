@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <numeric>
 
-#include "host/files/posix_host_files.h"
 #include "platform/fake_host_files.h"
 #include "platform/video/presenter.h"
 #include "support/scripted_host.h"
+#include "support/program_rig.h"
 #include "support/test_support.h"
 
 namespace korva::files {
@@ -34,10 +35,9 @@ std::vector<std::uint8_t> fileOfLines(std::uint16_t lineCount) {
   return file;
 }
 
-class FaxFileTest : public ::testing::Test {
- protected:
+class FaxFileTest : public ::testing::Test, public test::ProgramRig {
+ public:  // the cases of a table arrange the fixture
   FaxFileTest() {
-    dos.mapDrive('C', scratch.path().string());
     fs::create_directories(scratch.path() / "PICS");
     state.filePrefix = "PICS\\";
     // A picture whose every byte tells where it came from.
@@ -69,20 +69,9 @@ class FaxFileTest : public ::testing::Test {
     return true;
   }
 
-  test::ScratchDir scratch;
-  host::PosixHostFiles posix;
-  test::LimitedHostFiles limited{posix};
-  platform::DosFiles dos{limited};
-  platform::Machine machine;
+  test::LimitedHostFiles& limited = disk;
   test::ScriptedHost keys{machine};
-  platform::Console console{machine};
-  config::Configuration configuration{machine, dos};
-  shell::TextEntry textEntry{console, configuration.screenStyle};
-  shell::ProgramState state;
-  capture::AutoStartState autoStart;
-  MemoryImage image;
-  FaxFileHeader header;
-  FaxFileContext context{console, dos, textEntry, configuration, state, autoStart, image, header};
+  PictureFiles files{screen, dos, configuration, state, autoStart};
 };
 
 TEST(FaxFileHeader, EveryFieldSitsAtItsOffsetAndEveryByteSurvives) {
@@ -118,9 +107,9 @@ TEST_F(FaxFileTest, NamesTakeTheExtensionAndThePrefixByTheirForm) {
       {"\\ROOTED\\WX", "ROOTED/WX.FAX", "C:\\ROOTED\\WX.FAX"},
   };
   for (const auto& c : cases) {
-    writeFaxFile(context, c.name, false);
+    files.write(picture, c.name, false);
     EXPECT_TRUE(fs::exists(host(c.hostFile))) << c.name;
-    EXPECT_EQ(state.currentFileName, c.currentFileName) << c.name;
+    EXPECT_EQ(picture.currentFileName, c.currentFileName) << c.name;
   }
   EXPECT_EQ(keys.bells, 0);
 }
@@ -132,13 +121,13 @@ TEST_F(FaxFileTest, FileSizeFollowsTheLineCountAndAnEmptyPictureReadsBackWhite) 
   } cases[] = {{0, 88}, {5, 2648}, {799, 256088}};
   for (const auto& c : cases) {
     header.lineCount = c.lineCount;
-    writeFaxFile(context, "SIZE", true);
+    files.write(picture, "SIZE", true);
     EXPECT_EQ(fs::file_size(host("PICS/SIZE.FAX")), c.size) << c.lineCount;
   }
   header.lineCount = 0;
-  writeFaxFile(context, "EMPTY", false);
+  files.write(picture, "EMPTY", false);
   header.lineCount = 123;
-  readFaxFile(context, "EMPTY");
+  files.read(picture, "EMPTY");
   EXPECT_EQ(header.lineCount, 0);
   EXPECT_TRUE(imageIs(0xFF));
 }
@@ -153,11 +142,11 @@ TEST_F(FaxFileTest, RoundTripKeepsEveryHeaderByteAndThePicture) {
   configuration.working.displayMode = config::DisplayMode::BlueGrayScale;
   configuration.settings.customEgaPalette.fill(0x2A);
   configuration.settings.customVgaPalette.fill(0x15);
-  std::vector<std::uint8_t> picture;
+  std::vector<std::uint8_t> pixels;
   for (int bank = 0; bank < kBankCount; ++bank)
-    picture.insert(picture.end(), image.bank(bank).begin(), image.bank(bank).end());
+    pixels.insert(pixels.end(), image.bank(bank).begin(), image.bank(bank).end());
 
-  writeFaxFile(context, "TRIP", false);
+  files.write(picture, "TRIP", false);
   const FaxFileHeader written = header;
   EXPECT_EQ(written.displayMode, 3);
   EXPECT_EQ(written.egaPalette, configuration.settings.customEgaPalette);
@@ -165,18 +154,18 @@ TEST_F(FaxFileTest, RoundTripKeepsEveryHeaderByteAndThePicture) {
   ASSERT_EQ(fileBytes.size(), 256088u);
   const FaxHeaderBytes expectedHeader = serializeFaxFileHeader(written);
   EXPECT_TRUE(std::equal(expectedHeader.begin(), expectedHeader.end(), fileBytes.begin()));
-  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), fileBytes.begin() + 88));
+  EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), fileBytes.begin() + 88));
 
   header = FaxFileHeader{};
   for (int bank = 0; bank < kBankCount; ++bank) std::ranges::fill(image.bank(bank), std::uint8_t{0});
   configuration.working.displayMode = config::DisplayMode::Monochrome;
-  readFaxFile(context, "TRIP.FAX");
+  files.read(picture, "TRIP.FAX");
   EXPECT_EQ(header, written);
-  EXPECT_EQ(state.currentFileName, "PICS\\TRIP.FAX");  // the reader does not qualify the name
+  EXPECT_EQ(picture.currentFileName, "PICS\\TRIP.FAX");  // the reader does not qualify the name
   std::vector<std::uint8_t> back;
   for (int bank = 0; bank < kBankCount; ++bank)
     back.insert(back.end(), image.bank(bank).begin(), image.bank(bank).end());
-  EXPECT_EQ(back, picture);
+  EXPECT_EQ(back, pixels);
   EXPECT_EQ(configuration.working.displayMode, config::DisplayMode::BlueGrayScale);
 }
 
@@ -184,11 +173,11 @@ TEST_F(FaxFileTest, ReadingAPictureBringsItsCustomColours) {
   configuration.settings.customEgaPalette.fill(0x11);
   configuration.settings.customVgaPalette.fill(0x22);
   configuration.working.displayMode = config::DisplayMode::CustomColors;
-  writeFaxFile(context, "COLOURS", false);
+  files.write(picture, "COLOURS", false);
   configuration.settings.customEgaPalette = config::kEgaCustomDefault;
   configuration.settings.customVgaPalette = config::kVgaCustomDefault;
   configuration.working.displayMode = config::DisplayMode::Chart;
-  readFaxFile(context, "COLOURS");
+  files.read(picture, "COLOURS");
   config::EgaPalette expected;
   expected.fill(0x11);
   EXPECT_EQ(configuration.settings.customEgaPalette, expected);
@@ -199,51 +188,51 @@ TEST_F(FaxFileTest, ReadingAPictureBringsItsCustomColours) {
 TEST_F(FaxFileTest, ReaderTriesTheNameAsTypedBeforeAddingTheExtension) {
   test::writeFileBytes(host("PICS/WX"), fileOfLines(0));
   test::writeFileBytes(host("PICS/WX.FAX"), fileOfLines(4));
-  readFaxFile(context, "WX");
+  files.read(picture, "WX");
   EXPECT_EQ(header.lineCount, 0);
-  EXPECT_EQ(state.currentFileName, "PICS\\WX");
+  EXPECT_EQ(picture.currentFileName, "PICS\\WX");
   fs::remove(host("PICS/WX"));
-  readFaxFile(context, "WX");
+  files.read(picture, "WX");
   EXPECT_EQ(header.lineCount, 4);
-  EXPECT_EQ(state.currentFileName, "PICS\\WX.FAX");
+  EXPECT_EQ(picture.currentFileName, "PICS\\WX.FAX");
 }
 
 TEST_F(FaxFileTest, ReplacingAsksAndNoKeepsTheOldFile) {
   test::writeFileBytes(host("PICS/OLD.FAX"), {1, 2, 3});
-  state.currentFileName = "BEFORE";
+  picture.currentFileName = "BEFORE";
   keys.type("xn");
-  writeFaxFile(context, "OLD", false);
+  files.write(picture, "OLD", false);
   EXPECT_EQ(test::readFileBytes(host("PICS/OLD.FAX")), (std::vector<std::uint8_t>{1, 2, 3}));
-  EXPECT_EQ(state.currentFileName, "BEFORE");
+  EXPECT_EQ(picture.currentFileName, "BEFORE");
   EXPECT_EQ(keys.bells, 1);
   EXPECT_EQ(messageRow(), "");  // the question is cleared away after the answer
 
   keys.type("y");
-  writeFaxFile(context, "OLD", false);
+  files.write(picture, "OLD", false);
   EXPECT_EQ(fs::file_size(host("PICS/OLD.FAX")), 256088u);
-  EXPECT_EQ(state.currentFileName, "C:\\PICS\\OLD.FAX");
+  EXPECT_EQ(picture.currentFileName, "C:\\PICS\\OLD.FAX");
   EXPECT_EQ(keys.pending(), 0u);
 }
 
 TEST_F(FaxFileTest, TheQuestionNamesThePath) {
   test::writeFileBytes(host("PICS/OLD.FAX"), {1});
   // The key script ends before the answer: the question is on the screen when keys run out.
-  EXPECT_THROW(writeFaxFile(context, "OLD", false), test::OutOfKeys);
+  EXPECT_THROW(files.write(picture, "OLD", false), test::OutOfKeys);
   EXPECT_EQ(messageRow(), "File: PICS\\OLD.FAX already exists. Do you wish it overwritten(Y/N)?");
 }
 
 TEST_F(FaxFileTest, AMissingFolderIsReportedAndWaitsForAKeyOnlyWhenAttended) {
   state.filePrefix = "NOPE\\";
-  state.currentFileName = "BEFORE";
+  picture.currentFileName = "BEFORE";
   keys.type(" ");
-  writeFaxFile(context, "WX", false);
+  files.write(picture, "WX", false);
   EXPECT_EQ(messageRow(), "Cannot open file: NOPE\\WX.FAX Press any key to continue.");
-  EXPECT_EQ(state.currentFileName, "");
+  EXPECT_EQ(picture.currentFileName, "");
   EXPECT_EQ(keys.bells, 1);
   EXPECT_EQ(keys.pending(), 0u);
 
   autoStart.autoStartOn = true;  // no key given: a wait would throw OutOfKeys
-  writeFaxFile(context, "WX", false);
+  files.write(picture, "WX", false);
   EXPECT_EQ(keys.bells, 2);
 }
 
@@ -253,11 +242,11 @@ TEST_F(FaxFileTest, AFullDiskKeepsTheOldFileAndWaitsEvenUnattended) {
   limited.setFreeBytes(100000);
   autoStart.autoStartOn = true;
   keys.type(" ");
-  writeFaxFile(context, "WX", true);
+  files.write(picture, "WX", true);
   EXPECT_EQ(messageRow(), "Error writing file: PICS\\WX.FAX Press any key to continue.");
   EXPECT_EQ(keys.pending(), 0u);  // the key was waited for
   EXPECT_EQ(test::readFileBytes(host("PICS/WX.FAX")), old);
-  EXPECT_EQ(state.currentFileName, "C:\\PICS\\WX.FAX");
+  EXPECT_EQ(picture.currentFileName, "C:\\PICS\\WX.FAX");
   for (const auto& entry : fs::directory_iterator(host("PICS"))) EXPECT_EQ(entry.path().filename(), "WX.FAX");
 }
 
@@ -280,7 +269,7 @@ TEST_F(FaxFileTest, ShortOrDamagedFilesNeverReadPastABank) {
     test::writeFileBytes(host("PICS/BAD.FAX"), file);
     configuration.working.displayMode = config::DisplayMode::Monochrome;
     if (!c.complete) keys.type(" ");
-    readFaxFile(context, "BAD");
+    files.read(picture, "BAD");
     EXPECT_EQ(header.lineCount, 799) << c.what;
     EXPECT_EQ(keys.pending(), 0u) << c.what;
     const auto bank0 = image.bank(0);
@@ -303,9 +292,9 @@ TEST_F(FaxFileTest, ShortOrDamagedFilesNeverReadPastABank) {
 TEST_F(FaxFileTest, AMissingFileLeavesThePictureAlone) {
   header.lineCount = 321;
   keys.type(" ");
-  readFaxFile(context, "GONE");
+  files.read(picture, "GONE");
   EXPECT_EQ(messageRow(), "Cannot open file: PICS\\GONE Press any key to continue.");
-  EXPECT_EQ(state.currentFileName, "");
+  EXPECT_EQ(picture.currentFileName, "");
   EXPECT_EQ(header.lineCount, 321);
   EXPECT_EQ(image.bank(0)[1], 7);
 }
@@ -316,10 +305,10 @@ TEST_F(FaxFileTest, AutomaticNamesRunFrom01To99AndTheEntryKeepsItsOwnCount) {
   autoStart.scheduleIndex = 2;
   autoStart.schedule[2].lastFileNumber = 150;
   test::writeFileBytes(host("PICS/WX01.FAX"), {9});  // replaced without a question
-  state.imageUnsaved = true;
-  autoSaveFaxFile(context, "WX");
-  EXPECT_FALSE(state.imageUnsaved);
-  autoSaveFaxFile(context, "WX");
+  picture.imageUnsaved = true;
+  files.autoSave(picture, "WX");
+  EXPECT_FALSE(picture.imageUnsaved);
+  files.autoSave(picture, "WX");
   EXPECT_EQ(autoStart.fileNumber, 1);
   EXPECT_EQ(autoStart.schedule[2].lastFileNumber, 152);
   EXPECT_EQ(fs::file_size(host("PICS/WX99.FAX")), 256088u);
@@ -327,11 +316,42 @@ TEST_F(FaxFileTest, AutomaticNamesRunFrom01To99AndTheEntryKeepsItsOwnCount) {
   EXPECT_EQ(keys.bells, 0);
 }
 
+TEST_F(FaxFileTest, ThePictureCountsAsSavedOnlyOnceItsFileIsComplete) {
+  test::writeFileBytes(host("PICS/OLD.FAX"), {1});
+  const struct {
+    const char* what;
+    std::function<void(FaxFileTest&)> arrange;
+    const char* name;
+    const char* answers;
+    WriteOutcome outcome;
+  } cases[] = {
+      {"written", [](FaxFileTest&) {}, "FIRST", "", WriteOutcome::Written},
+      {"replacing declined", [](FaxFileTest&) {}, "OLD", "n", WriteOutcome::Declined},
+      {"missing folder", [](FaxFileTest& t) { t.state.filePrefix = "NOPE\\"; }, "SECOND", " ", WriteOutcome::Failed},
+      {"full disk", [](FaxFileTest& t) { t.limited.setFreeBytes(100000); }, "THIRD", " ", WriteOutcome::Failed},
+  };
+  for (const auto& c : cases) {
+    state.filePrefix = "PICS\\";
+    limited.setFreeBytes(std::nullopt);
+    c.arrange(*this);
+    picture.imageUnsaved = true;
+    keys.type(c.answers);
+    EXPECT_EQ(files.write(picture, c.name, false), c.outcome) << c.what;
+    EXPECT_EQ(picture.imageUnsaved, c.outcome != WriteOutcome::Written) << c.what;
+  }
+  // Unattended too: a numbered save that does not fit leaves the picture unsaved.
+  limited.setFreeBytes(100000);
+  autoStart.autoStartOn = true;
+  keys.type(" ");
+  files.autoSave(picture, "WX");
+  EXPECT_TRUE(picture.imageUnsaved);
+}
+
 TEST_F(FaxFileTest, AnEmptyStemWritesNothingButMarksThePictureSaved) {
   autoStart.fileNumber = 5;
-  state.imageUnsaved = true;
-  autoSaveFaxFile(context, "");
-  EXPECT_FALSE(state.imageUnsaved);
+  picture.imageUnsaved = true;
+  files.autoSave(picture, "");
+  EXPECT_FALSE(picture.imageUnsaved);
   EXPECT_EQ(autoStart.fileNumber, 5);
   EXPECT_TRUE(fs::is_empty(host("PICS")));
 }
@@ -340,11 +360,11 @@ TEST_F(FaxFileTest, AFloppyDriveGetsTenSecondsAfterTheSave) {
   fs::create_directories(host("FLOPPY"));
   dos.mapDrive('A', host("FLOPPY").string());
   const std::uint64_t before = machine.clock().now();
-  writeFaxFile(context, "A:WX", false);
+  files.write(picture, "A:WX", false);
   EXPECT_TRUE(fs::exists(host("FLOPPY/WX.FAX")));
   EXPECT_GE(machine.clock().now() - before, 10 * kCountsPerSecond - kCountsPerSecond / 1000);
   const std::uint64_t afterFloppy = machine.clock().now();
-  writeFaxFile(context, "C:WX", false);
+  files.write(picture, "C:WX", false);
   EXPECT_LT(machine.clock().now() - afterFloppy, kCountsPerSecond);
 }
 

@@ -13,7 +13,7 @@
 namespace korva::overlay {
 namespace {
 
-using capture::ScheduleEntry;
+using ui::ScheduleEntry;
 using platform::HostKey;
 
 bool sameEntry(const ScheduleEntry& a, const ScheduleEntry& b) {
@@ -99,7 +99,7 @@ TEST(AutoStartSetup, FillsAnEntryAndSwitchesAutoStartOn) {
   for (int i = 0; i < 6; ++i) rig.keys.key(HostKey::Down);
   rig.keys.key(HostKey::Space);  // quit when done: yes
   rig.keys.key(HostKey::S);
-  EXPECT_TRUE(rig.services.setUpAutoStart(1));
+  rig.services.setUpAutoStart(1);
 
   EXPECT_TRUE(sameEntry(rig.autoStart.schedule[0], {1, 1, -1, -1, 0, 3, "WX", 0}));
   EXPECT_TRUE(rig.autoStart.quitWhenDone);

@@ -31,8 +31,8 @@ const Model kModels[] = {
 
 class PrinterDrivers : public ::testing::TestWithParam<Model> {
  protected:
-  std::uint8_t print(overlay::PrintRequest request) {
-    return *overlay::printWithDriver(rig.services, GetParam().kind, request);
+  std::uint8_t print(test::OverlayCalls::Print request) {
+    return *rig.services.print(GetParam().kind, request);
   }
   PrintedPage lastPage() {
     EXPECT_FALSE(rig.printer.jobs.empty());
@@ -135,7 +135,7 @@ TEST_P(PrinterDrivers, NotReadyPrintsNothingOrStopsAndEndsTheJob) {
   for (const auto& c : cases) {
     OverlayRig r;
     c.arrange(r);
-    EXPECT_EQ(*overlay::printWithDriver(r.services, GetParam().kind, {0, 0, 640, 800, "", false}),
+    EXPECT_EQ(*r.services.print(GetParam().kind, {0, 0, 640, 800, "", false}),
               overlay::kPrinterNotReady)
         << c.what;
     EXPECT_EQ(r.printer.endedJobs, c.jobEnded ? 1 : 0) << c.what;
@@ -145,7 +145,7 @@ TEST_P(PrinterDrivers, NotReadyPrintsNothingOrStopsAndEndsTheJob) {
   platform::ParallelPort empty(platform::kParallelPortBases[0], nullptr);
   platform::installParallelPort(r.machine, 0, empty);
   r.configuration.printerDevice = "LPT1";
-  EXPECT_EQ(*overlay::printWithDriver(r.services, GetParam().kind, {0, 0, 640, 800, "", false}),
+  EXPECT_EQ(*r.services.print(GetParam().kind, {0, 0, 640, 800, "", false}),
             overlay::kPrinterNotReady);
 }
 
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(AllModels, PrinterDrivers, ::testing::ValuesIn(kModels)
 
 TEST(PrintWithDriver, AKindOutsideTheSixCallsNoDriver) {
   OverlayRig rig;
-  EXPECT_FALSE(overlay::printWithDriver(rig.services, static_cast<PrinterKind>(6), {}).has_value());
+  EXPECT_FALSE(rig.services.print(static_cast<PrinterKind>(6), {}).has_value());
   EXPECT_TRUE(rig.printer.jobs.empty());
 }
 

@@ -5,12 +5,15 @@
 #include <string_view>
 
 #include "overlay/services/schedule_file.h"
+#include "platform/dos/dos_files.h"
+#include "ui/auto_start_state.h"
+#include "ui/screen.h"
 
 namespace korva::overlay {
 namespace {
 
-namespace key = shell::key;
-using capture::ScheduleEntry;
+namespace key = ui::key;
+using ui::ScheduleEntry;
 
 constexpr std::uint8_t kWhite = 15;
 constexpr std::uint8_t kLightGray = 7;
@@ -26,9 +29,9 @@ constexpr std::array<std::string_view, kFields> kFieldHeading = {"Month",  "Day"
                                                                  "Minute", "Pictures", "File stem"};
 constexpr int kHeadingRow = 5;
 constexpr int kFirstEntryRow = 7;
-constexpr int kQuitRow = kFirstEntryRow + static_cast<int>(capture::kScheduleEntries) + 1;  // 14
+constexpr int kQuitRow = kFirstEntryRow + static_cast<int>(ui::kScheduleEntries) + 1;  // 14
 constexpr int kQuitColumn = 20;                                                             // after "Quit when done  ["
-constexpr int kRows = static_cast<int>(capture::kScheduleEntries) + 1;  // the entries, then "quit when done"
+constexpr int kRows = static_cast<int>(ui::kScheduleEntries) + 1;  // the entries, then "quit when done"
 
 constexpr std::string_view kTitle = "AUTOSTART SET-UP";
 constexpr std::string_view kKeysBar = " Arrows move  Enter edits  Del clears  S starts AutoStart  Esc leaves it off";
@@ -70,14 +73,14 @@ std::string cleanStem(std::string_view typed) {
 
 class SetupScreen {
  public:
-  SetupScreen(OverlayContext& context, std::uint8_t background)
-      : context_(context), console_(context.console), background_(background) {}
+  SetupScreen(ui::Screen& screen, platform::DosFiles& dos, ui::AutoStartState& autoStart, std::uint8_t background)
+      : screen_(screen), dos_(dos), autoStart_(autoStart), console_(screen.console), background_(background) {}
 
   void run() {
     drawScreen();
     for (;;) {
       drawCell(row_, column_, true);
-      const shell::KeyCode k = context_.textEntry.getKey();
+      const ui::KeyCode k = screen_.textEntry.getKey();
       drawCell(row_, column_, false);
       switch (k) {
         case key::kUp: row_ = (row_ + kRows - 1) % kRows; break;
@@ -111,11 +114,11 @@ class SetupScreen {
   }
 
  private:
-  capture::AutoStartState& autoStart() { return context_.autoStart; }
-  bool onEntry() const { return row_ < static_cast<int>(capture::kScheduleEntries); }
+  ui::AutoStartState& autoStart() { return autoStart_; }
+  bool onEntry() const { return row_ < static_cast<int>(ui::kScheduleEntries); }
   ScheduleEntry& entry() { return autoStart().schedule[static_cast<std::size_t>(row_)]; }
   static int screenRow(int row) {
-    return row < static_cast<int>(capture::kScheduleEntries) ? kFirstEntryRow + row : kQuitRow;
+    return row < static_cast<int>(ui::kScheduleEntries) ? kFirstEntryRow + row : kQuitRow;
   }
 
   void normalColours() {
@@ -150,7 +153,7 @@ class SetupScreen {
       console_.gotoXY(kFieldColumn[static_cast<std::size_t>(f)], kHeadingRow);
       console_.write(kFieldHeading[static_cast<std::size_t>(f)]);
     }
-    for (int r = 0; r < static_cast<int>(capture::kScheduleEntries); ++r) {
+    for (int r = 0; r < static_cast<int>(ui::kScheduleEntries); ++r) {
       console_.gotoXY(4, kFirstEntryRow + r);
       console_.write(std::to_string(r + 1));
       drawEntry(r);
@@ -202,7 +205,7 @@ class SetupScreen {
     if (current) console_.gotoXY(kQuitColumn, kQuitRow);
   }
 
-  void toggleQuit(shell::KeyCode k) {
+  void toggleQuit(ui::KeyCode k) {
     bool& quit = autoStart().quitWhenDone;
     quit = k == 'Y' ? true : k == 'N' ? false : !quit;
     drawQuit(false);
@@ -218,7 +221,7 @@ class SetupScreen {
     console_.gotoXY(kFieldColumn[static_cast<std::size_t>(column_)], screenRow(row_));
     if (field == Field::Stem) {
       std::string stem = e.fileStem;
-      if (context_.textEntry.editLine(stem, kFieldWidth)) e.fileStem = cleanStem(stem);
+      if (screen_.textEntry.editLine(stem, kFieldWidth)) e.fileStem = cleanStem(stem);
     } else {
       editNumber(numberField(e, field));
       // Any date still needs a month: month 0 in the first entry is the empty schedule.
@@ -236,11 +239,11 @@ class SetupScreen {
   void editNumber(std::int16_t& value) {
     std::string text;
     std::int16_t typed = value;
-    if (context_.textEntry.editLine(text, kFieldWidth) && shell::parseNumber(text, typed)) value = typed;
+    if (screen_.textEntry.editLine(text, kFieldWidth) && ui::parseNumber(text, typed)) value = typed;
   }
 
   void leave(bool switchOn) {
-    saveSchedule(context_.dos, {autoStart().schedule, autoStart().quitWhenDone});
+    saveSchedule(dos_, {autoStart().schedule, autoStart().quitWhenDone});
     if (switchOn) {
       autoStart().autoStartOn = true;
       autoStart().autoStartRemaining = 0;
@@ -249,7 +252,9 @@ class SetupScreen {
     console_.clearScreen();
   }
 
-  OverlayContext& context_;
+  ui::Screen& screen_;
+  platform::DosFiles& dos_;
+  ui::AutoStartState& autoStart_;
   platform::Console& console_;
   std::uint8_t background_;
   int row_ = 0;
@@ -258,8 +263,9 @@ class SetupScreen {
 
 }  // namespace
 
-void runAutoStartSetup(OverlayContext& context, std::uint16_t screenBackground) {
-  SetupScreen(context, static_cast<std::uint8_t>(screenBackground & 0x0F)).run();
+void runAutoStartSetup(ui::Screen& screen, platform::DosFiles& dos, ui::AutoStartState& autoStart,
+                       std::uint16_t screenBackground) {
+  SetupScreen(screen, dos, autoStart, static_cast<std::uint8_t>(screenBackground & 0x0F)).run();
 }
 
 }  // namespace korva::overlay

@@ -3,7 +3,13 @@
 #pragma once
 #include <cstdint>
 
-#include "overlay/overlay_interface.h"
+namespace korva::platform {
+class DosFiles;
+}
+namespace korva::ui {
+struct Screen;
+struct AutoStartState;
+}  // namespace korva::ui
 
 namespace korva::overlay {
 
@@ -11,6 +17,7 @@ namespace korva::overlay {
 // switches AutoStart on (with no picture of a run still due, so the schedule is consulted
 // first); Esc leaves it off. Either way the schedule as edited is kept in memory and in the
 // schedule file.
-void runAutoStartSetup(OverlayContext& context, std::uint16_t screenBackground);
+void runAutoStartSetup(ui::Screen& screen, platform::DosFiles& dos, ui::AutoStartState& autoStart,
+                       std::uint16_t screenBackground);
 
 }  // namespace korva::overlay

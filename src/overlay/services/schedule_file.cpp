@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kStemBytes = 1 + kMaxStemLength;  // a length byte, then the characters
 }  // namespace
 
-ScheduleEntryBytes serializeScheduleEntry(const capture::ScheduleEntry& entry) {
+ScheduleEntryBytes serializeScheduleEntry(const ui::ScheduleEntry& entry) {
   ScheduleEntryBytes bytes{};
   platform::RecordWriter w(bytes);
   for (std::int16_t field : {entry.month, entry.day, entry.year, entry.hour, entry.minute, entry.pictureCount}) {
@@ -24,9 +24,9 @@ ScheduleEntryBytes serializeScheduleEntry(const capture::ScheduleEntry& entry) {
   return bytes;
 }
 
-std::optional<capture::ScheduleEntry> parseScheduleEntry(std::span<const std::uint8_t, kScheduleEntrySize> bytes) {
+std::optional<ui::ScheduleEntry> parseScheduleEntry(std::span<const std::uint8_t, kScheduleEntrySize> bytes) {
   platform::RecordReader r(bytes);
-  capture::ScheduleEntry entry;
+  ui::ScheduleEntry entry;
   for (std::int16_t* field : {&entry.month, &entry.day, &entry.year, &entry.hour, &entry.minute, &entry.pictureCount}) {
     *field = r.i16();
   }
@@ -40,7 +40,7 @@ std::optional<capture::ScheduleEntry> parseScheduleEntry(std::span<const std::ui
 
 std::vector<std::uint8_t> serializeSchedule(const StoredSchedule& stored) {
   std::vector<std::uint8_t> bytes(kScheduleSignature.begin(), kScheduleSignature.end());
-  for (const capture::ScheduleEntry& entry : stored.schedule) {
+  for (const ui::ScheduleEntry& entry : stored.schedule) {
     const ScheduleEntryBytes e = serializeScheduleEntry(entry);
     bytes.insert(bytes.end(), e.begin(), e.end());
   }
@@ -53,7 +53,7 @@ std::optional<StoredSchedule> parseSchedule(std::span<const std::uint8_t> bytes)
   if (!std::equal(kScheduleSignature.begin(), kScheduleSignature.end(), bytes.begin())) return std::nullopt;
   StoredSchedule stored;
   std::size_t offset = kScheduleSignature.size();
-  for (capture::ScheduleEntry& entry : stored.schedule) {
+  for (ui::ScheduleEntry& entry : stored.schedule) {
     const auto parsed = parseScheduleEntry(bytes.subspan(offset).first<kScheduleEntrySize>());
     if (!parsed) return std::nullopt;
     entry = *parsed;

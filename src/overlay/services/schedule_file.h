@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/auto_start.h"
+#include "ui/auto_start_state.h"
 #include "platform/dos/dos_files.h"
 
 namespace korva::overlay {
@@ -19,19 +19,19 @@ inline constexpr std::size_t kMaxStemLength = 6;
 // A signature, the six entries, the quit-when-done byte.
 inline constexpr std::array<std::uint8_t, 4> kScheduleSignature = {'K', 'S', 'C', '1'};
 inline constexpr std::size_t kScheduleFileSize =
-    kScheduleSignature.size() + capture::kScheduleEntries * kScheduleEntrySize + 1;
+    kScheduleSignature.size() + ui::kScheduleEntries * kScheduleEntrySize + 1;
 
 using ScheduleEntryBytes = std::array<std::uint8_t, kScheduleEntrySize>;
 
 // Field by field, little-endian: month, day, year, hour, minute, pictureCount (signed words),
 // the stem as a length byte and six characters, lastFileNumber. A stem longer than six
 // characters is cut.
-ScheduleEntryBytes serializeScheduleEntry(const capture::ScheduleEntry& entry);
+ScheduleEntryBytes serializeScheduleEntry(const ui::ScheduleEntry& entry);
 // Nothing when the length byte is above 6.
-std::optional<capture::ScheduleEntry> parseScheduleEntry(std::span<const std::uint8_t, kScheduleEntrySize> bytes);
+std::optional<ui::ScheduleEntry> parseScheduleEntry(std::span<const std::uint8_t, kScheduleEntrySize> bytes);
 
 struct StoredSchedule {
-  std::array<capture::ScheduleEntry, capture::kScheduleEntries> schedule{};
+  std::array<ui::ScheduleEntry, ui::kScheduleEntries> schedule{};
   bool quitWhenDone = false;
 };
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace korva::shell {
+namespace korva::ui {
 
 using KeyCode = std::uint8_t;
 
@@ -39,4 +39,4 @@ inline constexpr KeyCode kCtrlLeft = 0xF3;
 inline constexpr KeyCode kCtrlRight = 0xF4;
 }  // namespace key
 
-}  // namespace korva::shell
+}  // namespace korva::ui

@@ -1,8 +1,8 @@
-#include "shell/input/text_entry.h"
+#include "ui/text_entry.h"
 
 #include <algorithm>
 
-namespace korva::shell {
+namespace korva::ui {
 namespace {
 constexpr std::uint8_t kFieldBackground = 7;
 constexpr std::uint8_t kWhite = 15;
@@ -186,4 +186,4 @@ KeyCode TextEntry::selectMenuItem(int firstRow, int firstColumn, int width, std:
   }
 }
 
-}  // namespace korva::shell
+}  // namespace korva::ui

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "shell/input/key_code.h"
+#include "ui/key_code.h"
 
-namespace korva::shell {
+namespace korva::ui {
 
 // Colours and the text page the menus use; the settings decide them.
 struct ScreenStyle {
@@ -50,4 +50,4 @@ class TextEntry {
 // not such a number.
 bool parseNumber(std::string_view text, std::int16_t& value);
 
-}  // namespace korva::shell
+}  // namespace korva::ui

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace korva::capture {
+namespace korva::ui {
 
 // One schedule entry; stored as 21 bytes (six signed words, a counted string of up to six
 // characters, a word). A negative year means any date, a negative hour any time.
@@ -31,6 +31,9 @@ struct AutoStartState {
   std::uint16_t fileNumber = 0;
   std::int16_t scheduleIndex = -1;
   std::array<ScheduleEntry, kScheduleEntries> schedule{};
+  // The start tone of the next picture has been heard already: a picture chained to the
+  // last one in the same capture needs no second wait.
+  bool startToneHeard = false;
 };
 
-}  // namespace korva::capture
+}  // namespace korva::ui

@@ -1,11 +1,11 @@
-#include "shell/input/text_entry.h"
+#include "ui/text_entry.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/video/presenter.h"
 #include "support/scripted_host.h"
 
-namespace korva::shell {
+namespace korva::ui {
 namespace {
 
 using platform::HostKey;
@@ -216,4 +216,4 @@ TEST_F(MenuTest, BarCoversTheLabelAndIsTakenAwayAfterTheKey) {
 }
 
 }  // namespace
-}  // namespace korva::shell
+}  // namespace korva::ui

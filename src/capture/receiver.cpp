@@ -1,0 +1,27 @@
+#include "capture/receiver.h"
+
+#include "capture/start_tone.h"
+#include "config/configuration.h"
+#include "platform/pc/tick_wait.h"
+#include "ui/screen.h"
+
+namespace korva::capture {
+
+Receiver::Receiver(ui::Screen& onScreen, const config::Configuration& withConfiguration,
+                   ui::AutoStartState& forAutoStart)
+    : screen(onScreen), configuration(withConfiguration), autoStart(forAutoStart), demodulator(onScreen.machine) {}
+
+void Receiver::waitForPhasing() { capture::waitForPhasing(*this); }
+
+void Receiver::awaitStartTone() { capture::awaitStartTone(*this); }
+
+void Receiver::waitPixel() {
+  platform::waitTick(screen.machine, demodulator.pixelDeadline, configuration.working.pixelClocks);
+}
+
+void Receiver::endScanLine() {
+  demodulator.pixelDeadline =
+      static_cast<std::uint16_t>(demodulator.pixelDeadline - configuration.working.lineCorrection);
+}
+
+}  // namespace korva::capture
