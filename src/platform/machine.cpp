@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/clock_bios.h"
@@ -202,25 +203,29 @@ void Machine::advanceTo(std::uint64_t counts) {
 
 void Machine::delay(std::uint32_t milliseconds) { advanceTo(clock_.now() + countsFromMilliseconds(milliseconds)); }
 
+// The host looks for keys. If it waited, that time passes here as in any other wait: the
+// timer ticks and the signal edges up to its instant run in time order, so the time of day
+// runs and live sources are drained.
+void Machine::askHostForKeys(bool blocking) {
+  if (const std::optional<std::uint64_t> waitedUntil = host_->serviceKeyboard(*this, blocking)) {
+    advanceTo(*waitedUntil);
+  }
+}
+
 bool Machine::keyWaiting() {
-  if (host_ != nullptr && keyboard_.empty()) host_->serviceKeyboard(*this, false);
-  runEventsUntil(clock_.now());  // the host may have moved the clock on while it looked
+  if (host_ != nullptr && keyboard_.empty()) askHostForKeys(false);
   return !keyboard_.empty();
 }
 
 Keystroke Machine::readKey() {
-  if (host_ != nullptr && keyboard_.empty()) host_->serviceKeyboard(*this, false);
+  if (host_ != nullptr && keyboard_.empty()) askHostForKeys(false);
   while (keyboard_.empty()) {
     if (closeRequested_) {
       closeRequested_ = false;
       throw CloseRequest{};
     }
     if (host_ == nullptr) terminate(0);  // nobody can ever type: end rather than hang
-    host_->serviceKeyboard(*this, true);
-    // The host moved the clock while the program waited: the timer ticks and the signal
-    // edges of that time happen now, so the time of day runs and live sources are drained.
-    runEventsUntil(clock_.now());
-    runEventsUntil(clock_.now());
+    askHostForKeys(true);
   }
   return *keyboard_.pop();
 }

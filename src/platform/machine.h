@@ -110,11 +110,12 @@ class Machine {
   void fitDisplayAdapter(DisplayAdapter adapter);
   DisplayAdapter displayAdapter() const { return adapter_; }
 
-  // Machine time moves only through these waits.
+  // Machine time moves only through these waits and the host's waits for a key.
   void advanceTo(std::uint64_t counts);
   void delay(std::uint32_t milliseconds);
 
-  // INT 16h: AH=01h (is a key waiting?) and AH=00h (wait for a key and take it).
+  // INT 16h: AH=01h (is a key waiting?) and AH=00h (wait for a key and take it). Both ask
+  // the host when the buffer is empty, and the time it waited passes as through advanceTo.
   bool keyWaiting();
   Keystroke readKey();
 
@@ -139,6 +140,7 @@ class Machine {
   HostPort* host_ = nullptr;
 
   void wireInterruptHardware();
+  void askHostForKeys(bool blocking);
   void runEventsUntil(std::uint64_t counts);
   void pullEdges(std::uint64_t until);
   void findNextEdge();

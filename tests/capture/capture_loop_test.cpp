@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -22,22 +23,24 @@
 namespace korva::capture {
 namespace test {
 
-// Keys that a person presses at given machine times; a blocking read takes the next one at
-// once, moving time on to it.
+// Keys that a person presses at given machine times; a blocking read waits for the next one,
+// moving time on to it.
 class TimedKeys final : public platform::HostPort {
  public:
   explicit TimedKeys(platform::Machine& machine) { machine.attachHost(*this); }
   void press(std::uint64_t atCounts, char c) { keys_.push_back({atCounts, static_cast<std::uint8_t>(c)}); }
 
-  void serviceKeyboard(platform::Machine& machine, bool blocking) override {
+  std::optional<std::uint64_t> serviceKeyboard(platform::Machine& machine, bool blocking) override {
     if (keys_.empty()) {
       if (blocking) throw std::runtime_error("the capture waits for a key the test did not press");
-      return;
+      return std::nullopt;
     }
-    if (!blocking && keys_.front().at > machine.clock().now()) return;
-    if (keys_.front().at > machine.clock().now()) machine.advanceTo(keys_.front().at);
+    if (keys_.front().at > machine.clock().now()) {
+      return blocking ? std::optional(keys_.front().at) : std::nullopt;
+    }
     machine.keyboard().pushKeystroke({keys_.front().character, 0x10});
     keys_.pop_front();
+    return std::nullopt;
   }
   void timeAdvanced(platform::Machine&) override {}
   void bell(platform::Machine&) override {}

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -66,10 +67,11 @@ std::vector<float> alternation(double seconds, double alternationHz, double phas
 class TimedKeyHost final : public platform::HostPort {
  public:
   explicit TimedKeyHost(std::uint64_t keyAt) : keyAt_(keyAt) {}
-  void serviceKeyboard(Machine& machine, bool) override {
+  std::optional<std::uint64_t> serviceKeyboard(Machine& machine, bool) override {
     if (!pressed_ && machine.clock().now() >= keyAt_) {
       pressed_ = machine.keyboard().pushKeystroke({'X', 0x2D});
     }
+    return std::nullopt;
   }
   void timeAdvanced(Machine&) override {}
   void bell(Machine&) override {}

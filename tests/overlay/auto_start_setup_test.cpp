@@ -136,14 +136,14 @@ TEST(AutoStartSetup, ShowsTheScheduleInTheProgramsColoursAndEscLeavesAutoStartOf
     std::string& shown;
     std::vector<std::uint8_t>& attributes;
     Peek(test::ScriptedHost& i, std::string& s, std::vector<std::uint8_t>& a) : inner(i), shown(s), attributes(a) {}
-    void serviceKeyboard(platform::Machine& m, bool blocking) override {
+    std::optional<std::uint64_t> serviceKeyboard(platform::Machine& m, bool blocking) override {
       if (inner.pending() == 0 && shown.empty()) {
         shown = platform::textSnapshot(m);
         for (std::uint16_t cell = 0; cell < 2000; ++cell)
           attributes.push_back(m.memory().read8(0xB800, static_cast<std::uint16_t>(2 * cell + 1)));
         inner.key(HostKey::Esc);
       }
-      inner.serviceKeyboard(m, blocking);
+      return inner.serviceKeyboard(m, blocking);
     }
     void timeAdvanced(platform::Machine&) override {}
     void bell(platform::Machine&) override {}

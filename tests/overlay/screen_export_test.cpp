@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "display/palettes.h"
 #include "display/renderers.h"
@@ -89,11 +90,12 @@ TEST_F(ScreenExport, CgaTwoAndFourColoursAndHercules) {
 // Looks at the screen while the program waits for the key that ends a message, then presses it.
 class KeyAfterLooking : public platform::HostPort {
  public:
-  void serviceKeyboard(platform::Machine& machine, bool) override {
-    if (!armed) return;
+  std::optional<std::uint64_t> serviceKeyboard(platform::Machine& machine, bool) override {
+    if (!armed) return std::nullopt;
     armed = false;
     seen = platform::presentScreen(machine, false);
     machine.keyboard().pushKeystroke({' ', 0x39});
+    return std::nullopt;
   }
   void timeAdvanced(platform::Machine&) override {}
   void bell(platform::Machine&) override { ++bells; }

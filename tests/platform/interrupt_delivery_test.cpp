@@ -1,6 +1,8 @@
-// Signal edges and timer ticks reaching handlers through UART, controller and vector table.
+// Signal edges and timer ticks reaching handlers through UART, controller and vector table,
+// also while the program waits for a key.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/dos/dos_vectors.h"
@@ -123,6 +125,64 @@ TEST(EdgeDelivery, AnEdgeWhileMaskedIsTakenWhenTheLineOpens) {
   machine.out(kPicMaskPort, machine.in(kPicMaskPort) & static_cast<std::uint8_t>(~0x08));
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].at, 5000u);
+}
+
+// A host that waits whenever it is asked for a key, until `until`; a blocking read then gets
+// its key. It never writes the clock: the machine moves it to the instant returned.
+class WaitingHost final : public HostPort {
+ public:
+  explicit WaitingHost(std::uint64_t until) : until_(until) {}
+  std::optional<std::uint64_t> serviceKeyboard(Machine& machine, bool blocking) override {
+    if (machine.clock().now() < until_) return until_;
+    if (blocking) machine.keyboard().pushKeystroke({'k', 0x25});
+    return std::nullopt;
+  }
+  void timeAdvanced(Machine& machine) override { reports.push_back(machine.clock().now()); }
+  void bell(Machine&) override {}
+  std::vector<std::uint64_t> reports;
+
+ private:
+  std::uint64_t until_;
+};
+
+TEST(KeyWait, TheHostsWaitRunsEveryTickAndEdgeAtItsOwnInstant) {
+  constexpr std::size_t kTick = kComPorts;  // Heard::com of a timer tick
+  constexpr std::uint64_t kWaitedUntil = 300000;
+  for (const bool blockingRead : {true, false}) {
+    Machine machine;
+    ListedEdges edges({1000, 140000, 400000});
+    machine.attachSignal(0, edges);
+    std::vector<Heard> heard;
+    hookPort(machine, 0, heard);
+    const FarPointer tick = machine.interruptHandlers().add([&machine, &heard] {
+      heard.push_back({kTick, machine.clock().now(), readTimerCount(machine)});
+      machine.out(kPicCommandPort, kPicEndOfInterrupt);
+    });
+    setInterruptVector(machine, 0x08, tick);
+    WaitingHost host(kWaitedUntil);
+    machine.attachHost(host);
+
+    if (blockingRead) {
+      EXPECT_EQ(machine.readKey().character, 'k');
+    } else {
+      EXPECT_FALSE(machine.keyWaiting());
+    }
+
+    const char* what = blockingRead ? "key read" : "key test";
+    const std::vector<std::pair<std::size_t, std::uint64_t>> expected = {
+        {0, 1000}, {kTick, kTimerTickCounts}, {0, 140000}, {kTick, 2 * kTimerTickCounts}};
+    ASSERT_EQ(heard.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+      EXPECT_EQ(heard[i].com, expected[i].first) << what << " " << i;
+      EXPECT_EQ(heard[i].at, expected[i].second) << what << " " << i;
+      EXPECT_EQ(heard[i].reading, Pit8253::countAt(expected[i].second)) << what << " " << i;
+    }
+    EXPECT_EQ(machine.clock().now(), kWaitedUntil) << what;
+    // The wait is reported like any other, so a window host paces it and a headless one
+    // checks its limit; the edge after it waits for time to get there.
+    EXPECT_EQ(host.reports, std::vector<std::uint64_t>{kWaitedUntil}) << what;
+    EXPECT_FALSE(edges.exhausted()) << what;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // test loudly when the program wants more keys than the test gave it.
 #pragma once
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -43,8 +44,8 @@ class ScriptedHost final : public platform::HostPort {
 
   // Like a person at the keyboard, hands over the next key when the program waits for one
   // or tests for one after time has passed.
-  void serviceKeyboard(platform::Machine& machine, bool blocking) override {
-    if (!blocking && machine.clock().now() == lastKeyTime_) return;
+  std::optional<std::uint64_t> serviceKeyboard(platform::Machine& machine, bool blocking) override {
+    if (!blocking && machine.clock().now() == lastKeyTime_) return std::nullopt;
     if (machine.keyboard().empty() && !keys_.empty()) {
       lastKeyTime_ = machine.clock().now();
       machine.keyboard().pushKeystroke(keys_.front());
@@ -52,6 +53,7 @@ class ScriptedHost final : public platform::HostPort {
     } else if (blocking && machine.keyboard().empty()) {
       throw OutOfKeys();
     }
+    return std::nullopt;
   }
   void timeAdvanced(platform::Machine&) override {}
   void bell(platform::Machine&) override { ++bells; }

@@ -196,10 +196,11 @@ TEST_F(MenuTest, BarCoversTheLabelAndIsTakenAwayAfterTheKey) {
   struct PeekHost final : platform::HostPort {
     MenuTest* test;
     std::vector<std::uint8_t> seen;
-    void serviceKeyboard(platform::Machine& m, bool blocking) override {
-      if (!blocking) return;
+    std::optional<std::uint64_t> serviceKeyboard(platform::Machine& m, bool blocking) override {
+      if (!blocking) return std::nullopt;
       for (int c = 21; c <= 36; ++c) seen.push_back(test->attr(c, 6));
       m.keyboard().pushKeystroke({0x0D, 0x1C});
+      return std::nullopt;
     }
     void timeAdvanced(platform::Machine&) override {}
     void bell(platform::Machine&) override {}

@@ -12,14 +12,14 @@ namespace korva::host {
 HeadlessHost::HeadlessHost(std::vector<ScriptItem> script, std::filesystem::path snapDir, std::uint64_t timeLimitCounts)
     : script_(std::move(script)), snapDir_(std::move(snapDir)), timeLimit_(timeLimitCounts) {}
 
-void HeadlessHost::serviceKeyboard(platform::Machine& machine, bool blocking) {
+std::optional<std::uint64_t> HeadlessHost::serviceKeyboard(platform::Machine& machine, bool blocking) {
   // Nobody types two keys in no time: a key test at the instant the last key was handed over
   // (getKey throwing away type-ahead, say) sees nothing new, and no snapshot is taken yet.
-  if (!blocking && keyHandedOver_ && machine.clock().now() == lastKeyTime_) return;
+  if (!blocking && keyHandedOver_ && machine.clock().now() == lastKeyTime_) return std::nullopt;
   while (machine.keyboard().empty()) {
     if (next_ == script_.size()) {
       if (blocking || (signalsExhausted_ && signalsExhausted_())) finish(machine, kExitScriptDone);
-      return;
+      return std::nullopt;
     }
     const ScriptItem& item = script_[next_];
     if (const auto* wait = std::get_if<ScriptWait>(&item)) {
@@ -27,12 +27,9 @@ void HeadlessHost::serviceKeyboard(platform::Machine& machine, bool blocking) {
       ++next_;
       continue;
     }
-    // What follows a WAIT, a key or a snapshot, happens once its time has come.
-    if (machine.clock().now() < waitUntil_) {
-      if (!blocking) return;
-      machine.clock().advanceTo(waitUntil_);  // the program waits for a key anyway
-      timeAdvanced(machine);
-    }
+    // What follows a WAIT, a key or a snapshot, happens once its time has come. A program
+    // that waits for a key anyway waits until then; the next call finds the time come.
+    if (machine.clock().now() < waitUntil_) return blocking ? std::optional(waitUntil_) : std::nullopt;
     if (const auto* snap = std::get_if<ScriptSnap>(&item)) {
       writeSnapshot(machine, snap->name);
       ++next_;
@@ -42,9 +39,10 @@ void HeadlessHost::serviceKeyboard(platform::Machine& machine, bool blocking) {
       keyHandedOver_ = true;
       lastKeyTime_ = machine.clock().now();
       ++next_;
-      return;  // one key at a time
+      return std::nullopt;  // one key at a time
     }
   }
+  return std::nullopt;
 }
 
 void HeadlessHost::timeAdvanced(platform::Machine& machine) {

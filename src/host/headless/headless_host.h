@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ class HeadlessHost final : public platform::HostPort {
  public:
   HeadlessHost(std::vector<ScriptItem> script, std::filesystem::path snapDir, std::uint64_t timeLimitCounts);
 
-  void serviceKeyboard(platform::Machine& machine, bool blocking) override;
+  std::optional<std::uint64_t> serviceKeyboard(platform::Machine& machine, bool blocking) override;
   void timeAdvanced(platform::Machine& machine) override;
   void bell(platform::Machine& machine) override;
 

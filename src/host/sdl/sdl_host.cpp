@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "host/sdl/sdl_bell.h"
 #include "host/sdl/sdl_keys.h"
@@ -111,6 +112,8 @@ struct SdlHost::State {
   bool screenStale = true;
   bool redraw = true;
   bool waitingForKey = false;
+  // The next report of time is the machine catching up with our own wait for a key.
+  bool keyWaitReported = false;
 
   void start(platform::Machine& machine);
   void syncNumLock(platform::Machine& machine);
@@ -327,7 +330,7 @@ SdlHost::SdlHost(OpenKey, std::unique_ptr<State> state) : state_(std::move(state
 
 SdlHost::~SdlHost() = default;
 
-void SdlHost::serviceKeyboard(platform::Machine& machine, bool blocking) {
+std::optional<std::uint64_t> SdlHost::serviceKeyboard(platform::Machine& machine, bool blocking) {
   State& s = *state_;
   s.start(machine);
   // Back-to-back waits for a key leave the program no chance to change the screen.
@@ -337,22 +340,26 @@ void SdlHost::serviceKeyboard(platform::Machine& machine, bool blocking) {
   if (!blocking) {
     if (now - s.lastPump >= kPumpInterval) s.pumpEvents(machine);
     s.presentIfDue(machine, now);
-    return;
+    return std::nullopt;
   }
   s.pumpEvents(machine);
-  if (!machine.keyboard().empty()) return;
+  if (!machine.keyboard().empty()) return std::nullopt;
   s.presentIfDue(machine, now);
   s.waitForEvents(machine, s.nextFrame - now);
   now = Clock::now();
   s.presentIfDue(machine, now);
-  // The program waited: machine time catches up with real time. Straight on the clock, so
-  // that nothing calls back into the host.
-  machine.clock().advanceTo(s.originMachine + countsFromDuration(now - s.originReal));
+  // The program waited: machine time catches up with real time. The machine runs that span
+  // and reports it through timeAdvanced, which then has nothing to pace or redraw.
   s.waitingForKey = machine.keyboard().empty();
+  s.keyWaitReported = true;
+  return s.originMachine + countsFromDuration(now - s.originReal);
 }
 
 void SdlHost::timeAdvanced(platform::Machine& machine) {
   State& s = *state_;
+  // After our own wait for a key machine time has just caught up with real time, and the
+  // program has not run.
+  if (std::exchange(s.keyWaitReported, false)) return;
   s.start(machine);
   s.screenStale = true;
   s.waitingForKey = false;

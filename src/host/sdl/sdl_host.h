@@ -2,6 +2,7 @@
 // user's keys into the BIOS keyboard buffer, paces machine time to real time and sounds the bell.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/host_port.h"
@@ -25,7 +26,7 @@ class SdlHost : public platform::HostPort {
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
-  void serviceKeyboard(platform::Machine& machine, bool blocking) override;
+  std::optional<std::uint64_t> serviceKeyboard(platform::Machine& machine, bool blocking) override;
   void timeAdvanced(platform::Machine& machine) override;
   void bell(platform::Machine& machine) override;
 
