@@ -1,6 +1,7 @@
 // Runs the real korva binary headless in a scratch folder with a key script, for scenario
 // tests: what it printed, its exit code, and its snapshots.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,8 +33,12 @@ class KorvaFolder {
   std::string snapshot(const std::string& name) const;  // the .txt of a snapshot
   std::string row(const std::string& name, int row) const;  // one row (1..25) of it
 
+  // Later runs find the disk full once a file would grow past `bytes`: writes beyond it fail.
+  void fillDiskAt(std::uint64_t bytes) { fileSizeLimit_ = bytes; }
+
  private:
   ScratchDir scratch_;
+  std::uint64_t fileSizeLimit_ = 0;  // 0: none
 };
 
 }  // namespace korva::test
