@@ -69,6 +69,15 @@ TEST(MainMenu, MissingOverlayGivesTheFatalLine) {
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "KORVA.DAT"));
 }
 
+TEST(MainMenu, AnOverlayBuiltForAnotherInterfaceIsRefusedWithTheFatalLine) {
+  KorvaFolder folder(false);
+  std::filesystem::copy_file(std::filesystem::path(KORVA_FOREIGN_OVERLAY), folder.path() / "KORVA.OVR");
+  const KorvaRun run = folder.run("SNAP never\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "FATAL ERROR:Cannot find overlay file: KORVA.OVR in this directory.\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "KORVA.DAT"));
+}
+
 TEST(MainMenu, OverlayIsFoundRegardlessOfCase) {
   KorvaFolder folder(false);
   std::filesystem::copy_file(std::filesystem::path(KORVA_BIN_DIR) / "KORVA.OVR", folder.path() / "korva.ovr");
