@@ -5,6 +5,7 @@
 #include "platform/dos/dos_vectors.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/tick_wait.h"
+#include "platform/machine.h"
 
 namespace korva::capture {
 namespace {

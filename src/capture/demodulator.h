@@ -7,8 +7,11 @@
 #include <cstdint>
 
 #include "config/configuration.h"
-#include "platform/machine.h"
 #include "platform/pc/interrupt_vectors.h"
+
+namespace korva::platform {
+class Machine;
+}  // namespace korva::platform
 
 namespace korva::capture {
 

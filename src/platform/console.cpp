@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include "platform/machine.h"
+
 namespace korva::platform {
 
 void Console::gotoXY(int column, int row) {
@@ -121,5 +123,7 @@ std::string Console::readLine(std::size_t maxLength) {
     }
   }
 }
+
+void Console::delay(std::uint32_t milliseconds) { machine_.delay(milliseconds); }
 
 }  // namespace korva::platform

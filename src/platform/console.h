@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
-
 namespace korva::platform {
+
+class Machine;
 
 class Console {
  public:
@@ -37,7 +37,7 @@ class Console {
   bool keyPressed();
   char readKey();
 
-  void delay(std::uint32_t milliseconds) { machine_.delay(milliseconds); }
+  void delay(std::uint32_t milliseconds);
 
   // Reads a line of up to maxLength characters with echo; Backspace removes the last one,
   // Enter ends it (and moves to the next line).

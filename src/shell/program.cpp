@@ -21,29 +21,28 @@ Program::Program(platform::Machine& machine, platform::DosFiles& dos, platform::
       overlays_(overlays),
       screen_(machine),
       configuration_(screen_, dos),
-      picture_(std::make_unique<files::Picture>()),
       pictureFiles_(screen_, dos, configuration_, state_, autoStart_),
       receiver_(screen_, configuration_, autoStart_) {}
 
 void Program::openOverlay() {
-  overlay_ = overlay::Overlay::load(overlays_, {screen_, dos_, configuration_, autoStart_, *picture_});
+  overlay_ = overlay::Overlay::load(overlays_, {screen_, dos_, configuration_, autoStart_, picture_});
   if (overlay_ == nullptr) {
     screen_.console.writeLine("FATAL ERROR:Cannot find overlay file: KORVA.OVR in this directory.");
     machine_.terminate(0);
   }
 }
 
-void Program::drawMenu() { drawMainMenu(screen_.console, configuration_, state_, autoStart_, *picture_); }
+void Program::drawMenu() { drawMainMenu(screen_.console, configuration_, state_, autoStart_, picture_); }
 
 void Program::startUp() {
   screen_.textEntry.menuCursor = 1;
   openOverlay();
   overlay_->startUp();
   state_.filePrefix.clear();
-  picture_->currentFileName.clear();
+  picture_.currentFileName.clear();
   autoStart_.startToneHeard = false;
   state_.brightnessShift = 0;
-  picture_->imageUnsaved = false;
+  picture_.imageUnsaved = false;
   configuration_.working = config::WorkingValues{};
   configuration_.loadSettings();
   receiver_.demodulator.setDemodulatorPort(configuration_);
@@ -97,7 +96,7 @@ void Program::captureCommand() {
   platform::Console& console = screen_.console;
   if (!a.autoStartOn) a.autoStartRemaining = 0;
   do {
-    askUnsavedPicture(screen_, state_, *picture_);
+    askUnsavedPicture(screen_, state_, picture_);
     if (state_.lastKey == 'Y') {
       if (a.autoStartOn) {
         console.gotoXY(5, 24);
@@ -111,12 +110,12 @@ void Program::captureCommand() {
       }
       if (!console.keyPressed()) {
         state_.brightnessShift = 0;
-        picture_->imageUnsaved = true;
-        picture_->currentFileName.clear();
+        picture_.imageUnsaved = true;
+        picture_.currentFileName.clear();
         receiver_.demodulator.buildGrayTable(configuration_.settings);
-        captureForAdapter(receiver_, *picture_, state_);
+        captureForAdapter(receiver_, picture_, state_);
         if (a.autoStartOn) {
-          pictureFiles_.autoSave(*picture_, a.autoFileStem);
+          pictureFiles_.autoSave(picture_, a.autoFileStem);
           --a.autoStartRemaining;
           if (a.autoStartRemaining == 0 && a.quitWhenDone) {
             // The settings file is not written and the screen is left as it is.
@@ -176,7 +175,7 @@ void Program::setPrefixCommand() {
 }
 
 void Program::viewCommand() {
-  display::viewPicture(screen_, configuration_, state_, *picture_, overlay_.get(), true);
+  display::viewPicture(screen_, configuration_, state_, picture_, overlay_.get(), true);
   display::leavePictureMode(machine_, configuration_.settings.adapterKind);
 }
 
@@ -185,9 +184,9 @@ void Program::writeCommand() {
   console.gotoXY(5, 23);
   console.clearToEndOfLine();
   console.write("Filename ----------> ");
-  std::string name = picture_->currentFileName;
+  std::string name = picture_.currentFileName;
   if (!screen_.textEntry.editLine(name, 40)) return;
-  pictureFiles_.write(*picture_, name, false);
+  pictureFiles_.write(picture_, name, false);
 }
 
 void Program::printCommand() {
@@ -212,7 +211,7 @@ void Program::printCommand() {
 }
 
 void Program::quitCommand() {
-  if (picture_->imageUnsaved) {
+  if (picture_.imageUnsaved) {
     screen_.console.gotoXY(5, 24);
     screen_.console.clearToEndOfLine();
     screen_.console.write("Memory image has not been saved. Do you still wish to quit (Y/N)? ");

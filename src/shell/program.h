@@ -54,7 +54,7 @@ class Program {
   config::Configuration configuration_;
   ui::ProgramState state_;
   ui::AutoStartState autoStart_;
-  std::unique_ptr<files::Picture> picture_;
+  files::Picture picture_;  // its four banks are allocated once, here
   files::PictureFiles pictureFiles_;
   capture::Receiver receiver_;
   std::unique_ptr<overlay::Overlay> overlay_;

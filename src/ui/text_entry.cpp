@@ -1,4 +1,5 @@
 #include "ui/text_entry.h"
+#include "platform/machine.h"
 
 #include <algorithm>
 

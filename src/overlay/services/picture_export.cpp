@@ -5,6 +5,9 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/pc/ega_vga.h"
 #include "platform/video/png_encoder.h"
+#include "platform/dos/dos_files.h"
+#include "platform/machine.h"
+#include "platform/console.h"
 
 namespace korva::overlay {
 namespace {

@@ -10,10 +10,13 @@
 #include "config/settings.h"
 #include "files/memory_image.h"
 #include "overlay/services/print_raster.h"
-#include "platform/console.h"
-#include "platform/dos/dos_files.h"
-#include "platform/machine.h"
 #include "platform/video/frame.h"
+
+namespace korva::platform {
+class Machine;
+class DosFiles;
+class Console;
+}  // namespace korva::platform
 
 namespace korva::overlay {
 

@@ -2,6 +2,7 @@
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/pc/parallel_port.h"
+#include "platform/machine.h"
 
 namespace korva::overlay {
 namespace {

@@ -6,7 +6,10 @@
 #include <span>
 #include <string_view>
 
-#include "platform/machine.h"
+
+namespace korva::platform {
+class Machine;
+}  // namespace korva::platform
 
 namespace korva::overlay {
 

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "ui/auto_start_state.h"
-#include "platform/dos/dos_files.h"
+
+namespace korva::platform {
+class DosFiles;
+}  // namespace korva::platform
 
 namespace korva::overlay {
 
