@@ -84,9 +84,7 @@ void Configuration::deriveFromSettings() {
   switch (settings.adapterKind) {
     default:  // an adapter the program does not know is run as a VGA
     case AdapterKind::Vga: displayLines = 480; break;
-    case AdapterKind::Ega:
-      displayLines = (settings.displayType == DisplayType::CompositeBw || settings.displayType == DisplayType::Cga) ? 200 : 350;
-      break;
+    case AdapterKind::Ega: displayLines = egaShows350Lines(settings.displayType) ? 350 : 200; break;
     case AdapterKind::Hercules: displayLines = 348; break;
     case AdapterKind::Cga: displayLines = settings.displayType == DisplayType::BacklitLcd ? 200 : 400; break;
   }

@@ -42,18 +42,25 @@ const config::EgaPalette& ega200TableFor(const config::Settings& settings, Displ
   return tableOfMode(mode, kEgaMono200, kEgaChart200, kEgaColor200, kEgaBlueGray200, settings.customEgaPalette);
 }
 
+PaletteChoice egaPaletteFor(const config::Settings& settings, DisplayMode requested, EgaRule rule) {
+  const DisplayMode mode = knownMode(requested);
+  const bool capture = rule == EgaRule::Capture;
+  const bool lines350 =
+      capture ? config::egaShows350Lines(settings.displayType) : settings.displayType == DisplayType::Ega;
+  if (lines350) return egaChoice(PictureScreen::Ega350, ega350TableFor(settings, mode));
+  if (settings.displayType == DisplayType::CompositeBw && (capture || mode == DisplayMode::Monochrome)) {
+    return egaChoice(PictureScreen::Ega200, kEgaComposite200);
+  }
+  return egaChoice(PictureScreen::Ega200, ega200TableFor(settings, mode));
+}
+
 PaletteChoice paletteFor(const config::Settings& settings, DisplayMode requested) {
   const DisplayMode mode = knownMode(requested);
   switch (settings.adapterKind) {
     case AdapterKind::Hercules:
       return {PictureScreen::Hercules,
               mode == DisplayMode::Monochrome ? LevelMapping::Dither : LevelMapping::Threshold};
-    case AdapterKind::Ega:
-      if (settings.displayType == DisplayType::Ega) return egaChoice(PictureScreen::Ega350, ega350TableFor(settings, mode));
-      if (settings.displayType == DisplayType::CompositeBw && mode == DisplayMode::Monochrome) {
-        return egaChoice(PictureScreen::Ega200, kEgaComposite200);
-      }
-      return egaChoice(PictureScreen::Ega200, ega200TableFor(settings, mode));
+    case AdapterKind::Ega: return egaPaletteFor(settings, mode, EgaRule::Viewer);
     case AdapterKind::Vga:
       return {PictureScreen::Vga480, LevelMapping::VgaTable, 0, nullptr, &vgaTableFor(settings, mode)};
     case AdapterKind::Cga:
