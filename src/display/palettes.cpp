@@ -1,5 +1,7 @@
 #include "display/palettes.h"
 
+#include "platform/bios/video_bios.h"
+
 namespace korva::display {
 
 using config::AdapterKind;
@@ -74,11 +76,11 @@ PaletteChoice paletteFor(const config::Settings& settings, DisplayMode requested
 
 std::uint8_t biosModeOf(PictureScreen screen) {
   switch (screen) {
-    case PictureScreen::CgaTwoColour: return 0x06;
-    case PictureScreen::CgaFourColour: return 0x05;
-    case PictureScreen::Ega200: return 0x0E;
-    case PictureScreen::Ega350: return 0x10;
-    case PictureScreen::Vga480: return 0x12;
+    case PictureScreen::CgaTwoColour: return platform::kModeCga640;
+    case PictureScreen::CgaFourColour: return platform::kModeCga320Mono;
+    case PictureScreen::Ega200: return platform::kModeEga200;
+    case PictureScreen::Ega350: return platform::kModeEga350;
+    case PictureScreen::Vga480: return platform::kModeVga480;
     case PictureScreen::Hercules: break;
   }
   return 0;

@@ -14,7 +14,6 @@ using config::DisplayMode;
 
 constexpr std::uint16_t kEgaPageBytes = 28000;  // 640 x 350 pixels of one plane
 constexpr std::uint16_t kVgaPageBytes = 38400;  // 640 x 480
-constexpr std::uint8_t kVga480Mode = 0x12;
 
 // In write mode 2 with the full bit mask, FFh paints all eight pixels of a byte colour 15.
 void fillPlanes(platform::Machine& machine, std::uint16_t bytes) {
@@ -97,7 +96,7 @@ void captureForAdapter(CaptureCommandContext& c) {
       break;
     }
     case AdapterKind::Vga:
-      display::setEgaVgaMode(c.machine, kVga480Mode);
+      display::setEgaVgaMode(c.machine, platform::kModeVga480);
       fillPlanes(c.machine, kVgaPageBytes);
       display::setVgaPalette(c.machine, display::vgaTableFor(settings, mode), 0);
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/bios/bios_data_area.h"
+#include "platform/bios/video_bios.h"
 #include "platform/pc/ega_vga.h"
 #include "platform/video/png_encoder.h"
 
@@ -183,12 +184,12 @@ Screen screenOf(platform::Machine& machine) {
     return Screen::Hercules;
   }
   switch (machine.video().mode()) {
-    case 0x04:
-    case 0x05: return Screen::Cga320;
-    case 0x06: return Screen::Cga640;
-    case 0x0E:
-    case 0x10:
-    case 0x12: return Screen::Planar;
+    case platform::kModeCga320:
+    case platform::kModeCga320Mono: return Screen::Cga320;
+    case platform::kModeCga640: return Screen::Cga640;
+    case platform::kModeEga200:
+    case platform::kModeEga350:
+    case platform::kModeVga480: return Screen::Planar;
     default: return Screen::Text;
   }
 }
@@ -217,7 +218,7 @@ class GraphicsMessage {
         break;
       case Screen::Planar: {
         const std::uint8_t mode = machine_.video().mode();
-        height_ = mode == 0x12 ? 480 : mode == 0x10 ? 350 : 200;
+        height_ = mode == platform::kModeVga480 ? 480 : mode == platform::kModeEga350 ? 350 : 200;
         break;
       }
       default: break;
