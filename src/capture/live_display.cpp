@@ -95,7 +95,7 @@ class CgaDisplay : public BitDisplay {
 
  protected:
   // Four picture lines per screen row: 800 lines on 200 rows.
-  std::uint16_t lineOffset(int j) const override { return cgaRowOffset(j / kCgaLinesPerRow); }
+  std::uint16_t lineOffset(int j) const override { return platform::cgaRowOffset(j / kCgaLinesPerRow); }
   static bool firstOfRow(int j) { return j % kCgaLinesPerRow == 0; }
 };
 
@@ -145,7 +145,8 @@ class HerculesDisplay : public BitDisplay {
  protected:
   // The 640-pixel line is centred on the 720-pixel screen.
   std::uint16_t lineOffset(int j) const override {
-    return static_cast<std::uint16_t>(herculesRowOffset(herculesRowOfLine(j)) + display::kHerculesMarginBytes);
+    return static_cast<std::uint16_t>(platform::herculesRowOffset(herculesRowOfLine(j)) +
+                                      display::kHerculesMarginBytes);
   }
 };
 

@@ -29,15 +29,16 @@ bool keyStops(Machine& machine, bool fullScreen) {
   return fullScreen && machine.keyWaiting();
 }
 
+std::uint16_t cgaByteOffset(int y, int column) {
+  return static_cast<std::uint16_t>(platform::cgaRowOffset(y) + column / 4);
+}
+
 void storeCgaByte(Machine& machine, int y, int column, std::uint8_t value, bool invert) {
-  const std::uint16_t segment = y % 2 == 0 ? kCgaEvenSegment : kCgaOddSegment;
-  const auto offset = static_cast<std::uint16_t>(80 * (y / 2) + column / 4);
-  machine.poke(segment, offset, invert ? static_cast<std::uint8_t>(~value) : value);
+  machine.poke(kCgaEvenSegment, cgaByteOffset(y, column), invert ? static_cast<std::uint8_t>(~value) : value);
 }
 
 std::uint8_t readCgaByte(Machine& machine, int y, int column) {
-  const std::uint16_t segment = y % 2 == 0 ? kCgaEvenSegment : kCgaOddSegment;
-  return machine.peek(segment, static_cast<std::uint16_t>(80 * (y / 2) + column / 4));
+  return machine.peek(kCgaEvenSegment, cgaByteOffset(y, column));
 }
 
 // One CGA screen line of one-bit pixels from one picture line. `bitOf` decides a pixel from

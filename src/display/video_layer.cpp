@@ -147,7 +147,7 @@ void leavePictureMode(Machine& machine, config::AdapterKind adapter) {
 }
 
 void plotHercules(Machine& machine, int x, int y, int on) {
-  const auto offset = static_cast<std::uint16_t>(0x2000 * (y % 4) + 90 * (y / 4) + x / 8 + kHerculesMarginBytes);
+  const auto offset = static_cast<std::uint16_t>(platform::herculesRowOffset(y) + x / 8 + kHerculesMarginBytes);
   const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
   const std::uint8_t old = machine.peek(kHerculesSegment, offset);
   machine.poke(kHerculesSegment, offset, static_cast<std::uint8_t>((on & 1) != 0 ? (old | bit) : (old & ~bit)));

@@ -95,10 +95,10 @@ TEST(LiveDisplayEgaVga, The200LineScreenScrollsAfterLine200) {
 }
 
 std::uint8_t herculesByte(Machine& machine, int row, int byte) {
-  return machine.peek(display::kHerculesSegment, static_cast<std::uint16_t>(herculesRowOffset(row) + 5 + byte));
+  return machine.peek(display::kHerculesSegment, static_cast<std::uint16_t>(platform::herculesRowOffset(row) + 5 + byte));
 }
 std::uint8_t cgaByte(Machine& machine, int row, int byte) {
-  return machine.peek(display::kCgaEvenSegment, static_cast<std::uint16_t>(cgaRowOffset(row) + byte));
+  return machine.peek(display::kCgaEvenSegment, static_cast<std::uint16_t>(platform::cgaRowOffset(row) + byte));
 }
 
 TEST(LiveDisplayHercules, LinesShareRowsAndTheChartCombinesThem) {

@@ -103,7 +103,7 @@ std::array<std::uint32_t, 16> vgaScreenColours(const config::VgaPalette& palette
 platform::Frame cgaTwoColourFrame(platform::Machine& machine) {
   platform::Frame frame(640, 200);
   for (int y = 0; y < 200; ++y) {
-    const auto row = static_cast<std::uint16_t>((y % 2) * 0x2000 + 80 * (y / 2));
+    const std::uint16_t row = platform::cgaRowOffset(y);
     for (int x = 0; x < 640; ++x) {
       const std::uint8_t b = machine.peek(kCgaSegment, static_cast<std::uint16_t>(row + x / 8));
       frame.at(x, y) = ((b >> (7 - x % 8)) & 1) != 0 ? 0xFFFFFF : 0x000000;
@@ -122,7 +122,7 @@ platform::Frame cgaFourColourFrame(platform::Machine& machine) {
                                                 kCgaColours[static_cast<std::size_t>(first + 4 + bright)]};
   platform::Frame frame(320, 200);
   for (int y = 0; y < 200; ++y) {
-    const auto row = static_cast<std::uint16_t>((y % 2) * 0x2000 + 80 * (y / 2));
+    const std::uint16_t row = platform::cgaRowOffset(y);
     for (int x = 0; x < 320; ++x) {
       const std::uint8_t b = machine.peek(kCgaSegment, static_cast<std::uint16_t>(row + x / 4));
       frame.at(x, y) = colours[static_cast<std::size_t>((b >> (6 - 2 * (x % 4))) & 3)];
@@ -134,7 +134,7 @@ platform::Frame cgaFourColourFrame(platform::Machine& machine) {
 platform::Frame herculesFrame(platform::Machine& machine) {
   platform::Frame frame(720, 348);
   for (int y = 0; y < 348; ++y) {
-    const auto row = static_cast<std::uint16_t>((y % 4) * 0x2000 + 90 * (y / 4));
+    const std::uint16_t row = platform::herculesRowOffset(y);
     for (int x = 0; x < 720; ++x) {
       const std::uint8_t b = machine.peek(kHerculesSegment, static_cast<std::uint16_t>(row + x / 8));
       frame.at(x, y) = ((b >> (7 - x % 8)) & 1) != 0 ? 0xFFFFFF : 0x000000;
@@ -285,9 +285,9 @@ class GraphicsMessage {
   };
   Place placeOf(int x, int y) const {
     if (screen_ == Screen::Hercules) {
-      return {kHerculesSegment, static_cast<std::uint16_t>((y % 4) * 0x2000 + 90 * (y / 4) + x / 8), 7 - x % 8, 1};
+      return {kHerculesSegment, static_cast<std::uint16_t>(platform::herculesRowOffset(y) + x / 8), 7 - x % 8, 1};
     }
-    const auto row = static_cast<std::uint16_t>((y % 2) * 0x2000 + 80 * (y / 2));
+    const std::uint16_t row = platform::cgaRowOffset(y);
     if (screen_ == Screen::Cga320) return {kCgaSegment, static_cast<std::uint16_t>(row + x / 4), 6 - 2 * (x % 4), 3};
     return {kCgaSegment, static_cast<std::uint16_t>(row + x / 8), 7 - x % 8, 1};
   }
