@@ -1,6 +1,7 @@
 #include "config/configuration.h"
 
 #include "platform/bios/bios_data_area.h"
+#include "platform/pc/video_segments.h"
 
 namespace korva::config {
 
@@ -95,7 +96,7 @@ void Configuration::deriveFromSettings() {
   screenStyle.screenBackground = screenBackground;
   screenStyle.barAttribute = plainBar ? 0x70 : 0x71;
   screenStyle.normalAttribute = plainBar ? 0x0F : 0x1F;
-  screenStyle.textSegment = hercules ? platform::bda::kMonoTextSegment : platform::bda::kColourTextSegment;
+  screenStyle.textSegment = hercules ? platform::kMonoTextSegment : platform::kColourTextSegment;
 
   platform::DisplayAdapter fitted = platform::DisplayAdapter::Vga;
   switch (settings.adapterKind) {

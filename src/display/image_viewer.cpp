@@ -48,11 +48,12 @@ struct ScreenBank {
   std::uint16_t base;
 };
 constexpr std::array<ScreenBank, 2> kCgaBanks = {
-    {{kCgaEvenSegment, platform::cgaRowOffset(0)}, {kCgaEvenSegment, platform::cgaRowOffset(1)}}};
-constexpr std::array<ScreenBank, 4> kHerculesBanks = {{{kHerculesSegment, platform::herculesRowOffset(0)},
-                                                       {kHerculesSegment, platform::herculesRowOffset(1)},
-                                                       {kHerculesSegment, platform::herculesRowOffset(2)},
-                                                       {kHerculesSegment, platform::herculesRowOffset(3)}}};
+    {{platform::kCgaSegment, platform::cgaRowOffset(0)}, {platform::kCgaSegment, platform::cgaRowOffset(1)}}};
+constexpr std::array<ScreenBank, 4> kHerculesBanks = {
+    {{platform::kHerculesPage0Segment, platform::herculesRowOffset(0)},
+     {platform::kHerculesPage0Segment, platform::herculesRowOffset(1)},
+     {platform::kHerculesPage0Segment, platform::herculesRowOffset(2)},
+     {platform::kHerculesPage0Segment, platform::herculesRowOffset(3)}}};
 
 std::uint16_t at(const ScreenBank& bank, int offset) {
   return static_cast<std::uint16_t>(bank.base + offset);

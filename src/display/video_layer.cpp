@@ -70,7 +70,7 @@ void setHerculesGraphics(Machine& machine) {
   machine.out(video_port::kHerculesModeControl, 0x02);
   writeHerculesCrtc(machine, kHerculesGraphicsCrtc);
   for (std::uint32_t offset = 0; offset < 0x8000; ++offset) {
-    machine.poke(kHerculesSegment, static_cast<std::uint16_t>(offset), 0);
+    machine.poke(platform::kHerculesPage0Segment, static_cast<std::uint16_t>(offset), 0);
   }
   machine.out(video_port::kHerculesModeControl, 0x0A);
 }
@@ -79,8 +79,8 @@ void setHerculesText(Machine& machine) {
   machine.out(video_port::kHerculesModeControl, 0x20);
   writeHerculesCrtc(machine, kHerculesTextCrtc);
   for (std::uint16_t cell = 0; cell < 2000; ++cell) {
-    machine.poke(kHerculesSegment, static_cast<std::uint16_t>(cell * 2), 0x20);
-    machine.poke(kHerculesSegment, static_cast<std::uint16_t>(cell * 2 + 1), 0x07);
+    machine.poke(platform::kMonoTextSegment, static_cast<std::uint16_t>(cell * 2), 0x20);
+    machine.poke(platform::kMonoTextSegment, static_cast<std::uint16_t>(cell * 2 + 1), 0x07);
   }
   machine.out(video_port::kHerculesModeControl, 0x28);
 }
@@ -149,23 +149,24 @@ void leavePictureMode(Machine& machine, config::AdapterKind adapter) {
 void plotHercules(Machine& machine, int x, int y, int on) {
   const auto offset = static_cast<std::uint16_t>(platform::herculesRowOffset(y) + x / 8 + kHerculesMarginBytes);
   const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
-  const std::uint8_t old = machine.peek(kHerculesSegment, offset);
-  machine.poke(kHerculesSegment, offset, static_cast<std::uint8_t>((on & 1) != 0 ? (old | bit) : (old & ~bit)));
+  const std::uint8_t old = machine.peek(platform::kHerculesPage0Segment, offset);
+  machine.poke(platform::kHerculesPage0Segment, offset,
+               static_cast<std::uint8_t>((on & 1) != 0 ? (old | bit) : (old & ~bit)));
 }
 
 void plotEgaVga(Machine& machine, int x, int y, std::uint8_t colour) {
   setGraphicsRegister(machine, 0x08, static_cast<std::uint8_t>(0x80 >> (x % 8)));
   const auto offset = static_cast<std::uint16_t>(x / 8 + 80 * y);
-  static_cast<void>(machine.peek(kPlanarSegment, offset));  // loads the latches
-  machine.poke(kPlanarSegment, offset, colour);
+  static_cast<void>(machine.peek(platform::kPlanarSegment, offset));  // loads the latches
+  machine.poke(platform::kPlanarSegment, offset, colour);
 }
 
 void xorEgaVgaPixel(Machine& machine, int x, int y) {
   setGraphicsRegister(machine, 0x03, 0x18);
   setGraphicsRegister(machine, 0x08, static_cast<std::uint8_t>(0x80 >> (x % 8)));
   const auto offset = static_cast<std::uint16_t>(x / 8 + 80 * y);
-  static_cast<void>(machine.peek(kPlanarSegment, offset));
-  machine.poke(kPlanarSegment, offset, 0xFF);
+  static_cast<void>(machine.peek(platform::kPlanarSegment, offset));
+  machine.poke(platform::kPlanarSegment, offset, 0xFF);
   setGraphicsRegister(machine, 0x03, 0x00);
 }
 

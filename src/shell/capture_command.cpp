@@ -17,7 +17,7 @@ constexpr std::uint16_t kVgaPageBytes = 38400;  // 640 x 480
 
 // In write mode 2 with the full bit mask, FFh paints all eight pixels of a byte colour 15.
 void fillPlanes(platform::Machine& machine, std::uint16_t bytes) {
-  for (std::uint16_t offset = 0; offset < bytes; ++offset) machine.poke(display::kPlanarSegment, offset, 0xFF);
+  for (std::uint16_t offset = 0; offset < bytes; ++offset) machine.poke(platform::kPlanarSegment, offset, 0xFF);
 }
 
 capture::CaptureContext captureContextOf(CaptureCommandContext& c) {

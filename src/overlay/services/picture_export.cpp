@@ -5,6 +5,7 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/video_bios.h"
 #include "platform/pc/ega_vga.h"
+#include "platform/pc/video_segments.h"
 #include "platform/video/png_encoder.h"
 
 namespace korva::overlay {
@@ -14,9 +15,6 @@ constexpr std::string_view kDefaultStem = "KORVA";
 constexpr int kMaxExportNumber = 99;
 // The BIOS data area byte that holds the last value written to the CGA colour select register.
 constexpr std::uint16_t kBdaCgaPalette = 0x0066;
-constexpr std::uint16_t kCgaSegment = 0xB800;
-constexpr std::uint16_t kHerculesSegment = 0xB000;
-constexpr std::uint16_t kPlanarSegment = 0xA000;
 constexpr std::uint16_t kGraphicsIndex = 0x3CE;
 constexpr std::uint16_t kGraphicsData = 0x3CF;
 constexpr std::uint8_t kReadMapSelect = 0x04;
@@ -105,7 +103,7 @@ platform::Frame cgaTwoColourFrame(platform::Machine& machine) {
   for (int y = 0; y < 200; ++y) {
     const std::uint16_t row = platform::cgaRowOffset(y);
     for (int x = 0; x < 640; ++x) {
-      const std::uint8_t b = machine.peek(kCgaSegment, static_cast<std::uint16_t>(row + x / 8));
+      const std::uint8_t b = machine.peek(platform::kCgaSegment, static_cast<std::uint16_t>(row + x / 8));
       frame.at(x, y) = ((b >> (7 - x % 8)) & 1) != 0 ? 0xFFFFFF : 0x000000;
     }
   }
@@ -124,7 +122,7 @@ platform::Frame cgaFourColourFrame(platform::Machine& machine) {
   for (int y = 0; y < 200; ++y) {
     const std::uint16_t row = platform::cgaRowOffset(y);
     for (int x = 0; x < 320; ++x) {
-      const std::uint8_t b = machine.peek(kCgaSegment, static_cast<std::uint16_t>(row + x / 4));
+      const std::uint8_t b = machine.peek(platform::kCgaSegment, static_cast<std::uint16_t>(row + x / 4));
       frame.at(x, y) = colours[static_cast<std::size_t>((b >> (6 - 2 * (x % 4))) & 3)];
     }
   }
@@ -136,7 +134,7 @@ platform::Frame herculesFrame(platform::Machine& machine) {
   for (int y = 0; y < 348; ++y) {
     const std::uint16_t row = platform::herculesRowOffset(y);
     for (int x = 0; x < 720; ++x) {
-      const std::uint8_t b = machine.peek(kHerculesSegment, static_cast<std::uint16_t>(row + x / 8));
+      const std::uint8_t b = machine.peek(platform::kHerculesPage0Segment, static_cast<std::uint16_t>(row + x / 8));
       frame.at(x, y) = ((b >> (7 - x % 8)) & 1) != 0 ? 0xFFFFFF : 0x000000;
     }
   }
@@ -156,7 +154,7 @@ platform::Frame planarFrame(platform::Machine& machine, std::uint16_t topLine, i
     plane.resize(static_cast<std::size_t>(lines) * 80);
     for (std::size_t i = 0; i < plane.size(); ++i) {
       const std::uint32_t offset = start + static_cast<std::uint32_t>(i);
-      plane[i] = offset < 0x10000 ? machine.peek(kPlanarSegment, static_cast<std::uint16_t>(offset)) : 0;
+      plane[i] = offset < 0x10000 ? machine.peek(platform::kPlanarSegment, static_cast<std::uint16_t>(offset)) : 0;
     }
   }
   machine.out(kGraphicsIndex, kReadMapSelect);
@@ -285,11 +283,13 @@ class GraphicsMessage {
   };
   Place placeOf(int x, int y) const {
     if (screen_ == Screen::Hercules) {
-      return {kHerculesSegment, static_cast<std::uint16_t>(platform::herculesRowOffset(y) + x / 8), 7 - x % 8, 1};
+      return {platform::kHerculesPage0Segment, static_cast<std::uint16_t>(platform::herculesRowOffset(y) + x / 8),
+              7 - x % 8, 1};
     }
     const std::uint16_t row = platform::cgaRowOffset(y);
-    if (screen_ == Screen::Cga320) return {kCgaSegment, static_cast<std::uint16_t>(row + x / 4), 6 - 2 * (x % 4), 3};
-    return {kCgaSegment, static_cast<std::uint16_t>(row + x / 8), 7 - x % 8, 1};
+    if (screen_ == Screen::Cga320)
+      return {platform::kCgaSegment, static_cast<std::uint16_t>(row + x / 4), 6 - 2 * (x % 4), 3};
+    return {platform::kCgaSegment, static_cast<std::uint16_t>(row + x / 8), 7 - x % 8, 1};
   }
   std::uint16_t planarOffset(int x, int y) const { return static_cast<std::uint16_t>(start_ + 80 * y + x / 8); }
 
@@ -298,7 +298,7 @@ class GraphicsMessage {
       std::uint8_t value = 0;
       for (std::uint8_t p = 0; p < 4; ++p) {
         setGraphicsRegister(kReadMapSelect, p);
-        const std::uint8_t b = machine_.peek(kPlanarSegment, planarOffset(x, y));
+        const std::uint8_t b = machine_.peek(platform::kPlanarSegment, planarOffset(x, y));
         value = static_cast<std::uint8_t>(value | (((b >> (7 - x % 8)) & 1) << p));
       }
       return value;
@@ -312,8 +312,8 @@ class GraphicsMessage {
       setGraphicsRegister(0x03, 0x00);
       setGraphicsRegister(0x05, 0x02);
       setGraphicsRegister(0x08, static_cast<std::uint8_t>(0x80 >> (x % 8)));
-      machine_.peek(kPlanarSegment, planarOffset(x, y));
-      machine_.poke(kPlanarSegment, planarOffset(x, y), value);
+      machine_.peek(platform::kPlanarSegment, planarOffset(x, y));
+      machine_.poke(platform::kPlanarSegment, planarOffset(x, y), value);
       return;
     }
     const Place at = placeOf(x, y);

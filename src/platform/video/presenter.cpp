@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/bios/bios_data_area.h"
+#include "platform/pc/video_segments.h"
 #include "platform/video/cp437.h"
 #include "platform/video/rom_fonts.h"
 
@@ -106,7 +107,7 @@ Frame presentCga(const Machine& machine, bool highResolution) {
   for (int y = 0; y < 200; ++y) {
     const std::uint16_t base = cgaRowOffset(y);
     for (int x = 0; x < 640; ++x) {
-      const std::uint8_t byte = memory.read8(bda::kColourTextSegment, static_cast<std::uint16_t>(base + x / 8));
+      const std::uint8_t byte = memory.read8(kCgaSegment, static_cast<std::uint16_t>(base + x / 8));
       const int value = highResolution ? (byte >> (7 - x % 8)) & 1 : (byte >> (6 - 2 * ((x / 2) % 4))) & 3;
       const std::uint32_t rgb = kTextColours[colours[static_cast<std::size_t>(value)]];
       frame.at(x, 2 * y) = rgb;
