@@ -26,13 +26,8 @@ LineTiming deriveLineTiming(LineRate rate, std::int16_t c, std::int16_t t, LineT
 }
 
 std::optional<std::uint16_t> uartBaseOf(std::uint16_t comPort) {
-  switch (comPort) {
-    case 1: return 0x3F8;
-    case 2: return 0x2F8;
-    case 3: return 0x3E8;
-    case 4: return 0x2E8;
-    default: return std::nullopt;
-  }
+  if (comPort < 1 || comPort > platform::kComPorts) return std::nullopt;
+  return platform::kComBases[comPort - 1u];
 }
 
 bool Configuration::readRecord(std::string_view name, Settings& into) {
