@@ -6,6 +6,7 @@
 #include "display/video_layer.h"
 #include "platform/bios/clock_bios.h"
 #include "platform/pc/tick_wait.h"
+#include "platform/pc/wrap16.h"
 
 namespace korva::capture {
 namespace {
@@ -150,8 +151,8 @@ class Capture {
   void tick() { platform::waitTick(c_.machine, c_.demodulator.pixelDeadline, c_.configuration.working.pixelClocks); }
   std::uint8_t sample() { return c_.demodulator.grayLevel(c_.demodulator.periodSum()); }
   void correctLine() {
-    c_.demodulator.pixelDeadline =
-        static_cast<std::uint16_t>(c_.demodulator.pixelDeadline - c_.configuration.working.lineCorrection);
+    c_.demodulator.pixelDeadline = platform::wrapDifference16(
+        c_.demodulator.pixelDeadline, static_cast<std::uint16_t>(c_.configuration.working.lineCorrection));
   }
   void stepReferencePhase() { referencePhase_ = (referencePhase_ + 1) % 8; }
   int scoreOf(int k, std::uint8_t g) const {
@@ -276,14 +277,14 @@ void correctClockAfterCapture(platform::Machine& machine, const config::Configur
   }
   // The seconds those lines took, in the program's signed 16-bit arithmetic.
   const auto n = static_cast<std::int16_t>(scanLines);
-  const auto wrap = [](int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); };
+  using platform::wrapToInt16;
   std::int16_t seconds = 0;
   switch (configuration.working.lineRate) {
     case LineRate::Lpm60: seconds = n; break;
-    case LineRate::Lpm90: seconds = wrap(wrap(2 * n + 1) / 3); break;
-    case LineRate::Lpm120: seconds = wrap(wrap(n + 1) / 2); break;
-    case LineRate::Lpm180: seconds = wrap(wrap(n + 1) / 3); break;
-    case LineRate::Lpm240: seconds = wrap(n / 4); break;
+    case LineRate::Lpm90: seconds = wrapToInt16(wrapToInt16(2 * n + 1) / 3); break;
+    case LineRate::Lpm120: seconds = wrapToInt16(wrapToInt16(n + 1) / 2); break;
+    case LineRate::Lpm180: seconds = wrapToInt16(wrapToInt16(n + 1) / 3); break;
+    case LineRate::Lpm240: seconds = wrapToInt16(n / 4); break;
   }
   const platform::DosTime now = clock.getTime();
   int second = now.second + seconds;

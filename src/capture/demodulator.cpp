@@ -6,6 +6,7 @@
 #include "platform/pc/pic8259.h"
 #include "platform/pc/tick_wait.h"
 #include "platform/pc/uart8250.h"
+#include "platform/pc/wrap16.h"
 
 namespace korva::capture {
 namespace {
@@ -120,7 +121,7 @@ void Demodulator::buildGrayTable(const config::Settings& settings) {
 void Demodulator::demodulatorEdge() {
   machine_.out(platform::kPicCommandPort, platform::kPicEndOfInterrupt);
   const std::uint16_t now = readTimer();
-  const auto interval = static_cast<std::uint16_t>(lastEdgeCount_ - now);
+  const std::uint16_t interval = platform::wrapDifference16(lastEdgeCount_, now);
   lastEdgeCount_ = now;
   periodSum_ = static_cast<std::uint16_t>(lastInterval_ + interval);
   lastInterval_ = interval;

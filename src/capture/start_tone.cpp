@@ -7,6 +7,7 @@
 #include "platform/bios/clock_bios.h"
 #include "platform/pc/host_time.h"
 #include "platform/pc/tick_wait.h"
+#include "platform/pc/wrap16.h"
 
 namespace korva::capture {
 namespace {
@@ -90,8 +91,8 @@ void waitPixel(StartToneContext& context) {
 }
 
 void endLine(StartToneContext& context) {
-  context.demodulator.pixelDeadline =
-      static_cast<std::uint16_t>(context.demodulator.pixelDeadline - context.configuration.working.lineCorrection);
+  context.demodulator.pixelDeadline = platform::wrapDifference16(
+      context.demodulator.pixelDeadline, static_cast<std::uint16_t>(context.configuration.working.lineCorrection));
 }
 
 }  // namespace

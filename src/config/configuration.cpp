@@ -2,6 +2,7 @@
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/pc/video_segments.h"
+#include "platform/pc/wrap16.h"
 
 namespace korva::config {
 
@@ -19,10 +20,10 @@ LineTiming deriveLineTiming(LineRate rate, std::int16_t c, std::int16_t t, LineT
     case LineRate::Lpm240: q = 2; break;
     default: return current;
   }
-  const auto wrap = [](int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); };
-  const int scaledPixel = wrap(p * c);
+  using platform::wrapToInt16;
+  const int scaledPixel = wrapToInt16(p * c);
   const int dropped = (scaledPixel % q) * 640 / q;
-  return {wrap(scaledPixel / q), wrap(wrap(p * t) / q + dropped)};
+  return {wrapToInt16(scaledPixel / q), wrapToInt16(wrapToInt16(p * t) / q + dropped)};
 }
 
 std::optional<std::uint16_t> uartBaseOf(std::uint16_t comPort) {
