@@ -1,11 +1,17 @@
 # Fails the build when a program layer includes host or operating-system headers.
 set(program_layers shell config capture display files overlay platform dsp)
 set(forbidden "#include[ \t]*[<\"](host/|SDL|sndfile|alsa/|pulse/|unistd\\.h|fcntl\\.h|dlfcn\\.h|sys/|termios\\.h|poll\\.h|png\\.h|filesystem|fstream)")
+# libpng is a pure library: the platform's PNG encoder, and only it, turns frames into files.
+set(png_encoder "${SOURCE_DIR}/src/platform/video/png_encoder.cpp")
+set(png_header "#include[ \t]*[<\"]png\\.h[>\"]")
 set(violations "")
 foreach(layer IN LISTS program_layers)
   file(GLOB_RECURSE sources "${SOURCE_DIR}/src/${layer}/*.h" "${SOURCE_DIR}/src/${layer}/*.cpp")
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" hits REGEX "${forbidden}")
+    if(source STREQUAL png_encoder)
+      list(FILTER hits EXCLUDE REGEX "${png_header}")
+    endif()
     if(hits)
       list(APPEND violations "${source}: ${hits}")
     endif()

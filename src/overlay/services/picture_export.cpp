@@ -1,6 +1,7 @@
 #include "overlay/services/picture_export.h"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/video_bios.h"
@@ -331,6 +332,21 @@ class GraphicsMessage {
   std::vector<Saved> saved_;
 };
 
+// Creates `name` holding `bytes`, in writes of at most FFFFh bytes as DOS takes them.
+bool writeWholeFile(platform::DosFiles& dos, const std::string& name, std::span<const std::uint8_t> bytes) {
+  const auto created = dos.create(name);
+  if (!created.ok()) return false;
+  bool written = true;
+  std::size_t done = 0;
+  while (written && done < bytes.size()) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 0xFFFF);
+    const auto wrote = dos.write(created.value, bytes.subspan(done, chunk));
+    written = wrote.ok() && wrote.value == chunk;
+    done += chunk;
+  }
+  return dos.close(created.value) == platform::DosError::None && written;
+}
+
 // A failure: the bell, the message at column 5 of row 24, and a key.
 void reportFailure(platform::Console& console, const std::string& message) {
   platform::Machine& machine = console.machine();
@@ -357,20 +373,9 @@ std::optional<std::string> writeExport(platform::Console& console, platform::Dos
     reportFailure(console, "No free file name for the picture export. Press any key to continue.");
     return std::nullopt;
   }
-  const std::vector<std::uint8_t> png = platform::encodePng(frame);
-  const auto created = dos.create(*name);
-  bool written = created.ok();
-  if (written) {
-    std::size_t done = 0;
-    while (written && done < png.size()) {
-      const std::size_t chunk = std::min<std::size_t>(png.size() - done, 0xFFFF);
-      const auto wrote = dos.write(created.value, std::span(png).subspan(done, chunk));
-      written = wrote.ok() && wrote.value == chunk;
-      done += chunk;
-    }
-    written = dos.close(created.value) == platform::DosError::None && written;
-  }
-  if (!written) {
+  // A frame libpng cannot encode fails like a file that cannot be written, and leaves none.
+  const platform::EncodedPng png = platform::encodePng(frame);
+  if (!png.ok() || !writeWholeFile(dos, *name, png.bytes)) {
     reportFailure(console, "Cannot write " + *name + ". Press any key to continue.");
     return std::nullopt;
   }
