@@ -34,6 +34,20 @@ int shifted(int index, std::int16_t shift) {
   return std::clamp(index + shift, 0, 15);
 }
 
+// A two-colour screen, white where a bit is set; screen line y starts at rowOffset(y).
+platform::Frame oneBitFrame(platform::Machine& machine, std::uint16_t segment, int width, int height,
+                            std::uint16_t (*rowOffset)(int)) {
+  platform::Frame frame(width, height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint16_t row = rowOffset(y);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t b = machine.peek(segment, static_cast<std::uint16_t>(row + x / 8));
+      frame.at(x, y) = ((b >> (7 - x % 8)) & 1) != 0 ? 0xFFFFFF : 0x000000;
+    }
+  }
+  return frame;
+}
+
 }  // namespace
 
 std::optional<std::string> exportFileName(platform::DosFiles& dos, std::string_view pictureName) {
@@ -100,15 +114,7 @@ std::array<std::uint32_t, 16> vgaScreenColours(const config::VgaPalette& palette
 }
 
 platform::Frame cgaTwoColourFrame(platform::Machine& machine) {
-  platform::Frame frame(640, 200);
-  for (int y = 0; y < 200; ++y) {
-    const std::uint16_t row = platform::cgaRowOffset(y);
-    for (int x = 0; x < 640; ++x) {
-      const std::uint8_t b = machine.peek(platform::kCgaSegment, static_cast<std::uint16_t>(row + x / 8));
-      frame.at(x, y) = ((b >> (7 - x % 8)) & 1) != 0 ? 0xFFFFFF : 0x000000;
-    }
-  }
-  return frame;
+  return oneBitFrame(machine, platform::kCgaSegment, 640, 200, platform::cgaRowOffset);
 }
 
 platform::Frame cgaFourColourFrame(platform::Machine& machine) {
@@ -131,15 +137,8 @@ platform::Frame cgaFourColourFrame(platform::Machine& machine) {
 }
 
 platform::Frame herculesFrame(platform::Machine& machine) {
-  platform::Frame frame(720, 348);
-  for (int y = 0; y < 348; ++y) {
-    const std::uint16_t row = platform::herculesRowOffset(y);
-    for (int x = 0; x < 720; ++x) {
-      const std::uint8_t b = machine.peek(platform::kHerculesPage0Segment, static_cast<std::uint16_t>(row + x / 8));
-      frame.at(x, y) = ((b >> (7 - x % 8)) & 1) != 0 ? 0xFFFFFF : 0x000000;
-    }
-  }
-  return frame;
+  return oneBitFrame(machine, platform::kHerculesPage0Segment, platform::kHerculesWidth, platform::kHerculesHeight,
+                     platform::herculesRowOffset);
 }
 
 platform::Frame planarFrame(platform::Machine& machine, std::uint16_t topLine, int lines,
