@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config libsdl2-dev libsndfile1-dev libliquid-dev libpng-dev zlib1g-dev
+packages=(build-essential cmake pkg-config libsdl2-dev libsndfile1-dev libliquid-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev vgabios console-data)
 
 install_missing() {

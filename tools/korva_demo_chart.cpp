@@ -347,9 +347,13 @@ int main(int argc, char** argv) {
   drawGrayWedge(canvas, plan);
   canvas.frameRect(0, 0, width - 1, height - 1, 2, kBlack);
 
-  const std::vector<std::uint8_t> png = korva::platform::encodePng(canvas.frame());
+  const korva::platform::EncodedPng png = korva::platform::encodePng(canvas.frame());
+  if (!png.ok()) {
+    std::fprintf(stderr, "korva-demo-chart: cannot encode the chart: %s\n", png.error.c_str());
+    return 1;
+  }
   std::ofstream file(output, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  file.write(reinterpret_cast<const char*>(png.bytes.data()), static_cast<std::streamsize>(png.bytes.size()));
   file.close();
   if (!file) {
     std::fprintf(stderr, "korva-demo-chart: cannot write %s\n", output.c_str());

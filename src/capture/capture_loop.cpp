@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "ui/auto_start_state.h"
 #include "ui/screen.h"
+#include "platform/pc/wrap16.h"
 
 namespace korva::capture {
 namespace {
@@ -248,14 +249,14 @@ void correctClockAfterCapture(platform::Machine& machine, const config::Configur
   }
   // The seconds those lines took, in the program's signed 16-bit arithmetic.
   const auto n = static_cast<std::int16_t>(scanLines);
-  const auto wrap = [](int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); };
+  using platform::wrapToInt16;
   std::int16_t seconds = 0;
   switch (configuration.working.lineRate) {
     case LineRate::Lpm60: seconds = n; break;
-    case LineRate::Lpm90: seconds = wrap(wrap(2 * n + 1) / 3); break;
-    case LineRate::Lpm120: seconds = wrap(wrap(n + 1) / 2); break;
-    case LineRate::Lpm180: seconds = wrap(wrap(n + 1) / 3); break;
-    case LineRate::Lpm240: seconds = wrap(n / 4); break;
+    case LineRate::Lpm90: seconds = wrapToInt16(wrapToInt16(2 * n + 1) / 3); break;
+    case LineRate::Lpm120: seconds = wrapToInt16(wrapToInt16(n + 1) / 2); break;
+    case LineRate::Lpm180: seconds = wrapToInt16(wrapToInt16(n + 1) / 3); break;
+    case LineRate::Lpm240: seconds = wrapToInt16(n / 4); break;
   }
   if (seconds < 0) return;  // a count the 16 bits could not hold: no correction
   ClockReading time = readDosClock(machine);

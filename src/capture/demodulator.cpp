@@ -6,14 +6,18 @@
 #include "platform/pc/pic8259.h"
 #include "platform/pc/tick_wait.h"
 #include "platform/machine.h"
+#include "platform/pc/uart8250.h"
+#include "platform/pc/wrap16.h"
 
 namespace korva::capture {
 namespace {
 
+namespace uart = platform::uart;
+
 constexpr std::uint8_t kTimerTickBit = 0x01;
-constexpr std::uint8_t kLineControlPlain = 0x00;  // DLAB off, so base + 1 is the IER
-constexpr std::uint8_t kModemControlOn = 0x0E;    // DTR off, RTS, OUT1 and OUT2 on
-constexpr std::uint8_t kEnableModemStatus = 0x08;
+constexpr std::uint8_t kLineControlPlain = 0x00;  // DLAB off, so the interrupt enable register answers
+constexpr std::uint8_t kModemControlOn = uart::kMcrRts | uart::kMcrOut1 | uart::kMcrOut2;  // DTR stays off
+constexpr std::uint8_t kEnableModemStatus = uart::kIerModemStatus;
 constexpr std::uint8_t kInterruptsOff = 0x00;
 
 }  // namespace
@@ -41,10 +45,10 @@ Demodulator::~Demodulator() {
 
 void Demodulator::setDemodulatorPort(std::uint16_t base, std::int16_t irqLine) {
   link_.irqLine = irqLine;
-  link_.modemStatusPort = static_cast<std::uint16_t>(base + 6);
-  link_.modemControlPort = static_cast<std::uint16_t>(base + 4);
-  link_.lineControlPort = static_cast<std::uint16_t>(base + 3);
-  link_.interruptEnablePort = static_cast<std::uint16_t>(base + 1);
+  link_.modemStatusPort = static_cast<std::uint16_t>(base + uart::kModemStatus);
+  link_.modemControlPort = static_cast<std::uint16_t>(base + uart::kModemControl);
+  link_.lineControlPort = static_cast<std::uint16_t>(base + uart::kLineControl);
+  link_.interruptEnablePort = static_cast<std::uint16_t>(base + uart::kInterruptEnable);
   // The low byte of a 16-bit 1 shl irqLine: 0 for a line above 7.
   const auto shift = static_cast<std::uint16_t>(irqLine);
   link_.irqMask = static_cast<std::uint8_t>(shift < 8 ? 1u << shift : 0u);
@@ -118,7 +122,7 @@ void Demodulator::buildGrayTable(const config::Settings& settings) {
 void Demodulator::demodulatorEdge() {
   machine_.out(platform::kPicCommandPort, platform::kPicEndOfInterrupt);
   const std::uint16_t now = readTimer();
-  const auto interval = static_cast<std::uint16_t>(lastEdgeCount_ - now);
+  const std::uint16_t interval = platform::wrapDifference16(lastEdgeCount_, now);
   lastEdgeCount_ = now;
   periodSum_ = static_cast<std::uint16_t>(lastInterval_ + interval);
   lastInterval_ = interval;

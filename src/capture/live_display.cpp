@@ -27,8 +27,8 @@ class EgaVgaDisplay final : public LiveDisplay {
   void showSample(PassKind, int j, int k, std::uint8_t level) override {
     machine_.out(display::video_port::kGraphicsData, static_cast<std::uint8_t>(0x80 >> (k % 8)));
     const auto offset = static_cast<std::uint16_t>(80 * j + k / 8);
-    static_cast<void>(machine_.peek(display::kPlanarSegment, offset));  // loads the latches
-    machine_.poke(display::kPlanarSegment, offset, level);
+    static_cast<void>(machine_.peek(platform::kPlanarSegment, offset));  // loads the latches
+    machine_.poke(platform::kPlanarSegment, offset, level);
   }
   void endLine(int j) override {
     if (j >= displayLines_) display::setDisplayStart(machine_, 0, static_cast<std::uint16_t>(j - displayLines_ + 1));
@@ -89,13 +89,13 @@ class BitDisplay : public LiveDisplay {
 
 class CgaDisplay : public BitDisplay {
  public:
-  CgaDisplay(Machine& machine, bool backlit) : BitDisplay(machine, display::kCgaEvenSegment, backlit) {}
+  CgaDisplay(Machine& machine, bool backlit) : BitDisplay(machine, platform::kCgaSegment, backlit) {}
   void restart() override {}
   void endLine(int) override {}
 
  protected:
   // Four picture lines per screen row: 800 lines on 200 rows.
-  std::uint16_t lineOffset(int j) const override { return cgaRowOffset(j / kCgaLinesPerRow); }
+  std::uint16_t lineOffset(int j) const override { return platform::cgaRowOffset(j / kCgaLinesPerRow); }
   static bool firstOfRow(int j) { return j % kCgaLinesPerRow == 0; }
 };
 
@@ -138,14 +138,15 @@ class CgaColorDisplay final : public CgaDisplay {
 
 class HerculesDisplay : public BitDisplay {
  public:
-  explicit HerculesDisplay(Machine& machine) : BitDisplay(machine, display::kHerculesSegment, false) {}
+  explicit HerculesDisplay(Machine& machine) : BitDisplay(machine, platform::kHerculesPage0Segment, false) {}
   void restart() override {}
   void endLine(int) override {}
 
  protected:
   // The 640-pixel line is centred on the 720-pixel screen.
   std::uint16_t lineOffset(int j) const override {
-    return static_cast<std::uint16_t>(herculesRowOffset(herculesRowOfLine(j)) + display::kHerculesMarginBytes);
+    return static_cast<std::uint16_t>(platform::herculesRowOffset(herculesRowOfLine(j)) +
+                                      display::kHerculesMarginBytes);
   }
 };
 

@@ -43,13 +43,6 @@ class LiveDisplay {
 std::unique_ptr<LiveDisplay> makeLiveDisplay(CaptureMember member, platform::Machine& machine,
                                              const config::Configuration& configuration);
 
-// Screen byte offsets of the two-bank CGA and four-bank Hercules layouts.
-constexpr std::uint16_t cgaRowOffset(int row) {
-  return static_cast<std::uint16_t>(0x2000 * (row % 2) + 80 * (row / 2));
-}
-constexpr std::uint16_t herculesRowOffset(int row) {
-  return static_cast<std::uint16_t>(0x2000 * (row % 4) + 90 * (row / 4));
-}
 // Two or three picture lines share a Hercules row: 800 lines on rows 0..346.
 constexpr int herculesRowOfLine(int j) {
   return (222 * j) / 512;

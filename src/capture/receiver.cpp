@@ -3,6 +3,7 @@
 #include "capture/start_tone.h"
 #include "config/configuration.h"
 #include "platform/pc/tick_wait.h"
+#include "platform/pc/wrap16.h"
 #include "ui/screen.h"
 
 namespace korva::capture {
@@ -20,8 +21,8 @@ void Receiver::waitPixel() {
 }
 
 void Receiver::endScanLine() {
-  demodulator.pixelDeadline =
-      static_cast<std::uint16_t>(demodulator.pixelDeadline - configuration.working.lineCorrection);
+  demodulator.pixelDeadline = platform::wrapDifference16(
+      demodulator.pixelDeadline, static_cast<std::uint16_t>(configuration.working.lineCorrection));
 }
 
 }  // namespace korva::capture

@@ -12,6 +12,7 @@
 #include "ui/screen.h"
 #include "platform/pc/host_time.h"
 #include "platform/pc/tick_wait.h"
+#include "platform/pc/wrap16.h"
 
 namespace korva::capture {
 namespace {

@@ -3,18 +3,14 @@
 #include "platform/bios/bios_data_area.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
+#include "platform/pc/video_segments.h"
 #include "ui/screen.h"
 
 namespace korva::config {
 
 std::optional<std::uint16_t> uartBaseOf(std::uint16_t comPort) {
-  switch (comPort) {
-    case 1: return 0x3F8;
-    case 2: return 0x2F8;
-    case 3: return 0x3E8;
-    case 4: return 0x2E8;
-    default: return std::nullopt;
-  }
+  if (comPort < 1 || comPort > platform::kComPorts) return std::nullopt;
+  return platform::kComBases[comPort - 1u];
 }
 
 bool Configuration::readRecord(std::string_view name, Settings& into) {
@@ -67,9 +63,7 @@ void Configuration::deriveFromSettings() {
   switch (settings.adapterKind) {
     default:  // an adapter the program does not know is run as a VGA
     case AdapterKind::Vga: displayLines = 480; break;
-    case AdapterKind::Ega:
-      displayLines = (settings.displayType == DisplayType::CompositeBw || settings.displayType == DisplayType::Cga) ? 200 : 350;
-      break;
+    case AdapterKind::Ega: displayLines = egaShows350Lines(settings.displayType) ? 350 : 200; break;
     case AdapterKind::Hercules: displayLines = 348; break;
     case AdapterKind::Cga: displayLines = settings.displayType == DisplayType::BacklitLcd ? 200 : 400; break;
   }
@@ -80,7 +74,7 @@ void Configuration::deriveFromSettings() {
   screen_.style.screenBackground = screenBackground;
   screen_.style.barAttribute = plainBar ? 0x70 : 0x71;
   screen_.style.normalAttribute = plainBar ? 0x0F : 0x1F;
-  screen_.style.textSegment = hercules ? platform::bda::kMonoTextSegment : platform::bda::kColourTextSegment;
+  screen_.style.textSegment = hercules ? platform::kMonoTextSegment : platform::kColourTextSegment;
 
   platform::DisplayAdapter fitted = platform::DisplayAdapter::Vga;
   switch (settings.adapterKind) {

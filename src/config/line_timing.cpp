@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/pc/wrap16.h"
+
 namespace korva::config {
 namespace {
 
@@ -37,10 +39,10 @@ LineTiming deriveLineTiming(LineRate rate, std::int16_t c, std::int16_t t, LineT
     case LineRate::Lpm240: q = 2; break;
     default: return current;
   }
-  const auto wrap = [](int value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); };
-  const int scaledPixel = wrap(p * c);
+  using platform::wrapToInt16;
+  const int scaledPixel = wrapToInt16(p * c);
   const int dropped = (scaledPixel % q) * 640 / q;
-  return {wrap(scaledPixel / q), wrap(wrap(p * t) / q + dropped)};
+  return {wrapToInt16(scaledPixel / q), wrapToInt16(wrapToInt16(p * t) / q + dropped)};
 }
 
 void buildStopToneReference(StopToneReference& reference, LineRate rate) {

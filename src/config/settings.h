@@ -65,4 +65,10 @@ std::string_view printerName(PrinterKind kind);
 std::string_view lineRateName(LineRate rate);
 std::string_view displayModeName(DisplayMode mode, AdapterKind adapter);
 
+// Whether an EGA card runs a display type at 350 lines: every type from EGA on; a Composite/BW
+// or CGA display takes 200.
+constexpr bool egaShows350Lines(DisplayType type) {
+  return type != DisplayType::CompositeBw && type != DisplayType::Cga;
+}
+
 }  // namespace korva::config

@@ -21,13 +21,12 @@ namespace key = ui::key;
 
 namespace {
 
-constexpr std::uint16_t kCgaBankBytes = 8000;  // 100 rows of 80 bytes in each of two banks
-constexpr std::uint16_t kCgaRowBytes = 80;
+constexpr std::uint16_t kCgaBankUsedBytes = 8000;  // 100 rows of 80 bytes in each of two banks
+constexpr std::uint16_t kCgaRowBytes = platform::kCgaLineBytes;
 constexpr int kCgaRowsPerBank = 100;
-constexpr std::uint16_t kHerculesBankBytes = 7830;  // 87 rows of 90 bytes in each of four banks
-constexpr std::uint16_t kHerculesRowBytes = 90;
+constexpr std::uint16_t kHerculesBankUsedBytes = 7830;  // 87 rows of 90 bytes in each of four banks
+constexpr std::uint16_t kHerculesRowBytes = platform::kHerculesLineBytes;
 constexpr int kHerculesRowsPerBank = 87;
-constexpr std::uint16_t kHerculesBankStep = 0x2000;
 constexpr int kPageLines = 200;
 constexpr int kPanPixels = 8;
 constexpr int kFinePanPixels = 2;  // EGA and VGA: one byte of the picture
@@ -48,16 +47,18 @@ void clearScreenBytes(Machine& machine, std::uint16_t segment, std::uint16_t off
 }
 
 // The two CGA banks (even and odd screen lines) and the four Hercules banks, as segment and
-// offset of their first byte.
+// offset of their first byte: the offset of the first screen line each holds.
 struct ScreenBank {
   std::uint16_t segment;
   std::uint16_t base;
 };
-constexpr std::array<ScreenBank, 2> kCgaBanks = {{{kCgaEvenSegment, 0}, {kCgaOddSegment, 0}}};
-constexpr std::array<ScreenBank, 4> kHerculesBanks = {{{kHerculesSegment, 0},
-                                                       {kHerculesSegment, kHerculesBankStep},
-                                                       {kHerculesSegment, 2 * kHerculesBankStep},
-                                                       {kHerculesSegment, 3 * kHerculesBankStep}}};
+constexpr std::array<ScreenBank, 2> kCgaBanks = {
+    {{platform::kCgaSegment, platform::cgaRowOffset(0)}, {platform::kCgaSegment, platform::cgaRowOffset(1)}}};
+constexpr std::array<ScreenBank, 4> kHerculesBanks = {
+    {{platform::kHerculesPage0Segment, platform::herculesRowOffset(0)},
+     {platform::kHerculesPage0Segment, platform::herculesRowOffset(1)},
+     {platform::kHerculesPage0Segment, platform::herculesRowOffset(2)},
+     {platform::kHerculesPage0Segment, platform::herculesRowOffset(3)}}};
 
 std::uint16_t at(const ScreenBank& bank, int offset) {
   return static_cast<std::uint16_t>(bank.base + offset);
@@ -292,7 +293,7 @@ class Viewer {
   void moveScreenRows(int direction) {
     const bool cga = adapter_ == AdapterKind::Cga;
     const std::uint16_t row = cga ? kCgaRowBytes : kHerculesRowBytes;
-    const std::uint16_t bankBytes = cga ? kCgaBankBytes : kHerculesBankBytes;
+    const std::uint16_t bankBytes = cga ? kCgaBankUsedBytes : kHerculesBankUsedBytes;
     const auto keep = static_cast<std::uint16_t>(bankBytes - row);
     const std::span<const ScreenBank> banks = cga ? std::span<const ScreenBank>(kCgaBanks) : kHerculesBanks;
     for (const ScreenBank& bank : banks) {
@@ -334,7 +335,7 @@ class Viewer {
   // The screen one byte sideways; the byte the picture leaves on the far side is cleared.
   void shiftScreen(bool left) {
     const bool cga = adapter_ == AdapterKind::Cga;
-    const std::uint16_t bankBytes = cga ? kCgaBankBytes : kHerculesBankBytes;
+    const std::uint16_t bankBytes = cga ? kCgaBankUsedBytes : kHerculesBankUsedBytes;
     const std::uint16_t row = cga ? kCgaRowBytes : kHerculesRowBytes;
     const int rows = cga ? kCgaRowsPerBank : kHerculesRowsPerBank;
     // CGA lines have no margin; Hercules lines carry the picture in bytes 5..84 of 90.

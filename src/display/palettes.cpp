@@ -1,5 +1,7 @@
 #include "display/palettes.h"
 
+#include "platform/bios/video_bios.h"
+
 namespace korva::display {
 
 using config::AdapterKind;
@@ -42,18 +44,25 @@ const config::EgaPalette& ega200TableFor(const config::Settings& settings, Displ
   return tableOfMode(mode, kEgaMono200, kEgaChart200, kEgaColor200, kEgaBlueGray200, settings.customEgaPalette);
 }
 
+PaletteChoice egaPaletteFor(const config::Settings& settings, DisplayMode requested, EgaRule rule) {
+  const DisplayMode mode = knownMode(requested);
+  const bool capture = rule == EgaRule::Capture;
+  const bool lines350 =
+      capture ? config::egaShows350Lines(settings.displayType) : settings.displayType == DisplayType::Ega;
+  if (lines350) return egaChoice(PictureScreen::Ega350, ega350TableFor(settings, mode));
+  if (settings.displayType == DisplayType::CompositeBw && (capture || mode == DisplayMode::Monochrome)) {
+    return egaChoice(PictureScreen::Ega200, kEgaComposite200);
+  }
+  return egaChoice(PictureScreen::Ega200, ega200TableFor(settings, mode));
+}
+
 PaletteChoice paletteFor(const config::Settings& settings, DisplayMode requested) {
   const DisplayMode mode = knownMode(requested);
   switch (settings.adapterKind) {
     case AdapterKind::Hercules:
       return {PictureScreen::Hercules,
               mode == DisplayMode::Monochrome ? LevelMapping::Dither : LevelMapping::Threshold};
-    case AdapterKind::Ega:
-      if (settings.displayType == DisplayType::Ega) return egaChoice(PictureScreen::Ega350, ega350TableFor(settings, mode));
-      if (settings.displayType == DisplayType::CompositeBw && mode == DisplayMode::Monochrome) {
-        return egaChoice(PictureScreen::Ega200, kEgaComposite200);
-      }
-      return egaChoice(PictureScreen::Ega200, ega200TableFor(settings, mode));
+    case AdapterKind::Ega: return egaPaletteFor(settings, mode, EgaRule::Viewer);
     case AdapterKind::Vga:
       return {PictureScreen::Vga480, LevelMapping::VgaTable, 0, nullptr, &vgaTableFor(settings, mode)};
     case AdapterKind::Cga:
@@ -67,11 +76,11 @@ PaletteChoice paletteFor(const config::Settings& settings, DisplayMode requested
 
 std::uint8_t biosModeOf(PictureScreen screen) {
   switch (screen) {
-    case PictureScreen::CgaTwoColour: return 0x06;
-    case PictureScreen::CgaFourColour: return 0x05;
-    case PictureScreen::Ega200: return 0x0E;
-    case PictureScreen::Ega350: return 0x10;
-    case PictureScreen::Vga480: return 0x12;
+    case PictureScreen::CgaTwoColour: return platform::kModeCga640;
+    case PictureScreen::CgaFourColour: return platform::kModeCga320Mono;
+    case PictureScreen::Ega200: return platform::kModeEga200;
+    case PictureScreen::Ega350: return platform::kModeEga350;
+    case PictureScreen::Vga480: return platform::kModeVga480;
     case PictureScreen::Hercules: break;
   }
   return 0;

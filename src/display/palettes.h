@@ -95,6 +95,17 @@ struct PaletteChoice {
 // which must outlive the choice. A display mode outside 0..4 is shown as Monochrome.
 PaletteChoice paletteFor(const config::Settings& settings, config::DisplayMode mode);
 
+// The two rules that pick an EGA card's screen. Viewer: the 350-line mode only on an EGA
+// display, and the Composite/BW display's gray steps only in Monochrome mode. Capture: the
+// 350-line mode on every display type from EGA on (config::egaShows350Lines, as the
+// configuration's display lines have it), and the gray steps in every mode of a Composite/BW
+// display.
+enum class EgaRule : std::uint8_t { Viewer, Capture };
+
+// The EGA screen (Ega200 or Ega350) and table of a display mode under `rule`; paletteFor
+// gives the Viewer's choice for an EGA card. The custom table points into `settings`.
+PaletteChoice egaPaletteFor(const config::Settings& settings, config::DisplayMode mode, EgaRule rule);
+
 // The table of a display mode for each kind of planar screen: Monochrome, Chart, Color,
 // Blue-Gray Scale, or the settings' own custom table (which must outlive the reference). A
 // mode outside 0..4 gets the Monochrome table. The Composite/BW table is the callers' choice.

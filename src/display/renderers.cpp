@@ -29,15 +29,16 @@ bool keyStops(Machine& machine, bool fullScreen) {
   return fullScreen && machine.keyWaiting();
 }
 
+std::uint16_t cgaByteOffset(int y, int column) {
+  return static_cast<std::uint16_t>(platform::cgaRowOffset(y) + column / 4);
+}
+
 void storeCgaByte(Machine& machine, int y, int column, std::uint8_t value, bool invert) {
-  const std::uint16_t segment = y % 2 == 0 ? kCgaEvenSegment : kCgaOddSegment;
-  const auto offset = static_cast<std::uint16_t>(80 * (y / 2) + column / 4);
-  machine.poke(segment, offset, invert ? static_cast<std::uint8_t>(~value) : value);
+  machine.poke(platform::kCgaSegment, cgaByteOffset(y, column), invert ? static_cast<std::uint8_t>(~value) : value);
 }
 
 std::uint8_t readCgaByte(Machine& machine, int y, int column) {
-  const std::uint16_t segment = y % 2 == 0 ? kCgaEvenSegment : kCgaOddSegment;
-  return machine.peek(segment, static_cast<std::uint16_t>(80 * (y / 2) + column / 4));
+  return machine.peek(platform::kCgaSegment, cgaByteOffset(y, column));
 }
 
 // One CGA screen line of one-bit pixels from one picture line. `bitOf` decides a pixel from
@@ -199,8 +200,9 @@ void drawEgaVgaPicture(Machine& machine, const files::MemoryImage& image, std::u
           const int line = 4 * r + bank;
           const std::uint8_t byte = image.line(line)[static_cast<std::size_t>(b)];
           const auto offset = static_cast<std::uint16_t>(80 * line + b / 4);
-          static_cast<void>(machine.peek(kPlanarSegment, offset));
-          machine.poke(kPlanarSegment, offset, static_cast<std::uint8_t>(half == 0 ? byte >> 4 : byte & 0x0F));
+          static_cast<void>(machine.peek(platform::kPlanarSegment, offset));
+          machine.poke(platform::kPlanarSegment, offset,
+                       static_cast<std::uint8_t>(half == 0 ? byte >> 4 : byte & 0x0F));
         }
       }
     }

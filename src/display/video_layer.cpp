@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/bios/bios_data_area.h"
+
 namespace korva::display {
 
 using platform::Machine;
 
 namespace {
-
-constexpr std::uint16_t kBiosDataSegment = 0x0040;
-constexpr std::uint16_t kEquipmentWord = 0x0010;
-constexpr std::uint16_t kBiosVideoMode = 0x0049;
 
 constexpr std::array<std::uint8_t, 12> kHerculesGraphicsCrtc = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02,
                                                                 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
@@ -20,8 +18,8 @@ constexpr std::array<std::uint8_t, 12> kHerculesTextCrtc = {0x61, 0x50, 0x52, 0x
 
 // Equipment word bits 4..5 := 10b, an 80-column colour display, so the BIOS sets CGA modes.
 void markColourEquipment(Machine& machine) {
-  const auto low = machine.peek(kBiosDataSegment, kEquipmentWord);
-  machine.poke(kBiosDataSegment, kEquipmentWord, static_cast<std::uint8_t>((low & ~0x30) | 0x20));
+  const auto low = machine.peek(platform::bda::kSegment, platform::bda::kEquipmentWord);
+  machine.poke(platform::bda::kSegment, platform::bda::kEquipmentWord, static_cast<std::uint8_t>((low & ~0x30) | 0x20));
 }
 
 void writeHerculesCrtc(Machine& machine, const std::array<std::uint8_t, 12>& values) {
@@ -44,23 +42,23 @@ int shiftedLevel(int level, int shift) {
 
 void setCgaTwoColourMode(Machine& machine) {
   markColourEquipment(machine);
-  machine.video().setMode(0x06);
+  machine.video().setMode(platform::kModeCga640);
   machine.video().setCgaPalette(0x01, 0x00);
   machine.video().setCgaPalette(0x00, 0x0F);
-  machine.video().setMode(0x06);
+  machine.video().setMode(platform::kModeCga640);
 }
 
 void setCgaFourColourMode(Machine& machine) {
   markColourEquipment(machine);
-  machine.video().setMode(0x04);
+  machine.video().setMode(platform::kModeCga320);
   machine.video().setCgaPalette(0x01, 0x00);
   machine.video().setCgaPalette(0x00, 0x00);
-  machine.video().setMode(0x05);
+  machine.video().setMode(platform::kModeCga320Mono);
 }
 
 void selectCgaPalette(Machine& machine, int n) {
   // Mode 4 has two palettes at each intensity; the other modes are treated as having one.
-  const int step = machine.peek(kBiosDataSegment, kBiosVideoMode) == 0x04 ? 2 : 1;
+  const int step = machine.video().mode() == platform::kModeCga320 ? 2 : 1;
   const bool intensity = n >= step;
   const int palette = intensity ? n - step : n;
   machine.video().setCgaPalette(0x01, static_cast<std::uint8_t>(palette));
@@ -72,7 +70,7 @@ void setHerculesGraphics(Machine& machine) {
   machine.out(video_port::kHerculesModeControl, 0x02);
   writeHerculesCrtc(machine, kHerculesGraphicsCrtc);
   for (std::uint32_t offset = 0; offset < 0x8000; ++offset) {
-    machine.poke(kHerculesSegment, static_cast<std::uint16_t>(offset), 0);
+    machine.poke(platform::kHerculesPage0Segment, static_cast<std::uint16_t>(offset), 0);
   }
   machine.out(video_port::kHerculesModeControl, 0x0A);
 }
@@ -81,15 +79,15 @@ void setHerculesText(Machine& machine) {
   machine.out(video_port::kHerculesModeControl, 0x20);
   writeHerculesCrtc(machine, kHerculesTextCrtc);
   for (std::uint16_t cell = 0; cell < 2000; ++cell) {
-    machine.poke(kHerculesSegment, static_cast<std::uint16_t>(cell * 2), 0x20);
-    machine.poke(kHerculesSegment, static_cast<std::uint16_t>(cell * 2 + 1), 0x07);
+    machine.poke(platform::kMonoTextSegment, static_cast<std::uint16_t>(cell * 2), 0x20);
+    machine.poke(platform::kMonoTextSegment, static_cast<std::uint16_t>(cell * 2 + 1), 0x07);
   }
   machine.out(video_port::kHerculesModeControl, 0x28);
 }
 
 void setEgaVgaMode(Machine& machine, std::uint8_t mode) {
   machine.video().setMode(mode);
-  if (mode == 0x12) {
+  if (mode == platform::kModeVga480) {
     // Colour index i shows DAC register i, loaded with an even gray ramp.
     for (std::uint8_t i = 0; i < 16; ++i) machine.video().setPaletteRegister(i, i);
     for (std::uint8_t i = 0; i < 15; ++i) {
@@ -144,30 +142,31 @@ void leavePictureMode(Machine& machine, config::AdapterKind adapter) {
   if (adapter == config::AdapterKind::Hercules) {
     setHerculesText(machine);
   } else {
-    machine.video().setMode(0x03);
+    machine.video().setMode(platform::kModeColourText);
   }
 }
 
 void plotHercules(Machine& machine, int x, int y, int on) {
-  const auto offset = static_cast<std::uint16_t>(0x2000 * (y % 4) + 90 * (y / 4) + x / 8 + kHerculesMarginBytes);
+  const auto offset = static_cast<std::uint16_t>(platform::herculesRowOffset(y) + x / 8 + kHerculesMarginBytes);
   const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
-  const std::uint8_t old = machine.peek(kHerculesSegment, offset);
-  machine.poke(kHerculesSegment, offset, static_cast<std::uint8_t>((on & 1) != 0 ? (old | bit) : (old & ~bit)));
+  const std::uint8_t old = machine.peek(platform::kHerculesPage0Segment, offset);
+  machine.poke(platform::kHerculesPage0Segment, offset,
+               static_cast<std::uint8_t>((on & 1) != 0 ? (old | bit) : (old & ~bit)));
 }
 
 void plotEgaVga(Machine& machine, int x, int y, std::uint8_t colour) {
   setGraphicsRegister(machine, 0x08, static_cast<std::uint8_t>(0x80 >> (x % 8)));
   const auto offset = static_cast<std::uint16_t>(x / 8 + 80 * y);
-  static_cast<void>(machine.peek(kPlanarSegment, offset));  // loads the latches
-  machine.poke(kPlanarSegment, offset, colour);
+  static_cast<void>(machine.peek(platform::kPlanarSegment, offset));  // loads the latches
+  machine.poke(platform::kPlanarSegment, offset, colour);
 }
 
 void xorEgaVgaPixel(Machine& machine, int x, int y) {
   setGraphicsRegister(machine, 0x03, 0x18);
   setGraphicsRegister(machine, 0x08, static_cast<std::uint8_t>(0x80 >> (x % 8)));
   const auto offset = static_cast<std::uint16_t>(x / 8 + 80 * y);
-  static_cast<void>(machine.peek(kPlanarSegment, offset));
-  machine.poke(kPlanarSegment, offset, 0xFF);
+  static_cast<void>(machine.peek(platform::kPlanarSegment, offset));
+  machine.poke(platform::kPlanarSegment, offset, 0xFF);
   setGraphicsRegister(machine, 0x03, 0x00);
 }
 

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "display/palettes.h"
 #include "platform/machine.h"
+#include "platform/pc/video_segments.h"
 
 namespace korva::display {
 
@@ -21,10 +22,6 @@ inline constexpr std::uint16_t kHerculesModeControl = 0x3B8;
 inline constexpr std::uint16_t kHerculesConfigSwitch = 0x3BF;
 }  // namespace video_port
 
-inline constexpr std::uint16_t kPlanarSegment = 0xA000;
-inline constexpr std::uint16_t kHerculesSegment = 0xB000;
-inline constexpr std::uint16_t kCgaEvenSegment = 0xB800;
-inline constexpr std::uint16_t kCgaOddSegment = 0xBA00;
 inline constexpr int kHerculesMarginBytes = 5;  // the 640-pixel picture is centred on 720
 
 // Mode operations.

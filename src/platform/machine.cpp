@@ -5,6 +5,7 @@
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/clock_bios.h"
+#include "platform/pc/video_segments.h"
 #include "platform/program_exit.h"
 #include "platform/video/rom_fonts.h"
 
@@ -60,7 +61,7 @@ void Machine::fitDisplayAdapter(DisplayAdapter adapter) {
       egaVga_.setVga(adapter == DisplayAdapter::Vga);
       mapPorts(ega_port::kAttribute, ega_port::kGraphicsData, egaVga_);
       mapPorts(cga_port::kFirst, cga_port::kLast, egaVga_);
-      mapMemoryWindow(physicalAddress(0xA000, 0), kPlaneBytes, &egaVga_);
+      mapMemoryWindow(physicalAddress(kPlanarSegment, 0), kPlaneBytes, &egaVga_);
       break;
   }
   const bool mono = adapter == DisplayAdapter::Hercules;

@@ -13,23 +13,13 @@ namespace {
 
 using config::AdapterKind;
 using config::DisplayMode;
-using config::DisplayType;
 
 constexpr std::uint16_t kEgaPageBytes = 28000;  // 640 x 350 pixels of one plane
 constexpr std::uint16_t kVgaPageBytes = 38400;  // 640 x 480
-constexpr std::uint8_t kEga200Mode = 0x0E;
-constexpr std::uint8_t kEga350Mode = 0x10;
-constexpr std::uint8_t kVga480Mode = 0x12;
 
 // In write mode 2 with the full bit mask, FFh paints all eight pixels of a byte colour 15.
 void fillPlanes(platform::Machine& machine, std::uint16_t bytes) {
-  for (std::uint16_t offset = 0; offset < bytes; ++offset) machine.poke(display::kPlanarSegment, offset, 0xFF);
-}
-
-// The capture shows every display mode of a Composite/BW display with its own table.
-const config::EgaPalette& egaPaletteFor(const config::Settings& settings, DisplayMode mode, bool lines350) {
-  if (settings.displayType == DisplayType::CompositeBw) return display::kEgaComposite200;
-  return lines350 ? display::ega350TableFor(settings, mode) : display::ega200TableFor(settings, mode);
+  for (std::uint16_t offset = 0; offset < bytes; ++offset) machine.poke(platform::kPlanarSegment, offset, 0xFF);
 }
 
 }  // namespace
@@ -75,16 +65,14 @@ void captureForAdapter(capture::Receiver& receiver, files::Picture& picture, ui:
       }
       break;
     case AdapterKind::Ega: {
-      // Every display type from EGA on gets the 350-line mode, whatever the viewers choose.
-      const bool lines350 =
-          settings.displayType != DisplayType::CompositeBw && settings.displayType != DisplayType::Cga;
-      display::setEgaVgaMode(machine, lines350 ? kEga350Mode : kEga200Mode);
+      const display::PaletteChoice choice = display::egaPaletteFor(settings, mode, display::EgaRule::Capture);
+      display::setEgaVgaMode(machine, display::biosModeOf(choice.screen));
       fillPlanes(machine, kEgaPageBytes);
-      display::setEgaPalette(machine, egaPaletteFor(settings, mode, lines350), 0);
+      display::setEgaPalette(machine, *choice.egaTable, 0);
       break;
     }
     case AdapterKind::Vga:
-      display::setEgaVgaMode(machine, kVga480Mode);
+      display::setEgaVgaMode(machine, platform::kModeVga480);
       fillPlanes(machine, kVgaPageBytes);
       display::setVgaPalette(machine, display::vgaTableFor(settings, mode), 0);
       break;

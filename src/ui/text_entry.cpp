@@ -1,5 +1,6 @@
 #include "ui/text_entry.h"
 #include "platform/machine.h"
+#include "platform/pc/wrap16.h"
 
 #include <algorithm>
 
@@ -120,7 +121,7 @@ bool parseNumber(std::string_view text, std::int16_t& value) {
     number &= 0xFFFFFFF;  // the field holds at most 6 characters; keep the sum bounded anyway
   }
   if (negative) number = 0u - number;
-  value = static_cast<std::int16_t>(static_cast<std::uint16_t>(number));
+  value = platform::wrapToInt16(static_cast<int>(number));
   return true;
 }
 

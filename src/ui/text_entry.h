@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/pc/video_segments.h"
 #include "ui/key_code.h"
 
 namespace korva::ui {
@@ -16,7 +17,7 @@ struct ScreenStyle {
   std::uint8_t screenBackground = 1;
   std::uint8_t barAttribute = 0x71;
   std::uint8_t normalAttribute = 0x1F;
-  std::uint16_t textSegment = 0xB800;
+  std::uint16_t textSegment = platform::kColourTextSegment;
 };
 
 class TextEntry {

@@ -91,10 +91,11 @@ TEST(LiveDisplayEgaVga, The200LineScreenScrollsAfterLine200) {
 }
 
 std::uint8_t herculesByte(Machine& machine, int row, int byte) {
-  return machine.peek(display::kHerculesSegment, static_cast<std::uint16_t>(herculesRowOffset(row) + 5 + byte));
+  return machine.peek(platform::kHerculesPage0Segment,
+                      static_cast<std::uint16_t>(platform::herculesRowOffset(row) + 5 + byte));
 }
 std::uint8_t cgaByte(Machine& machine, int row, int byte) {
-  return machine.peek(display::kCgaEvenSegment, static_cast<std::uint16_t>(cgaRowOffset(row) + byte));
+  return machine.peek(platform::kCgaSegment, static_cast<std::uint16_t>(platform::cgaRowOffset(row) + byte));
 }
 
 TEST(LiveDisplayHercules, LinesShareRowsAndTheChartCombinesThem) {
@@ -111,7 +112,7 @@ TEST(LiveDisplayHercules, LinesShareRowsAndTheChartCombinesThem) {
   display->restart();
   rig.line(*display, 0, 15);  // stores white
   EXPECT_EQ(herculesByte(rig.machine, 0, 0), 0xFF);
-  EXPECT_EQ(rig.machine.peek(display::kHerculesSegment, 4), 0x00);  // the left margin stays
+  EXPECT_EQ(rig.machine.peek(platform::kHerculesPage0Segment, 4), 0x00);  // the left margin stays
   // Line 1 shares row 0 and is dark in pixel 0: the row goes dark there.
   rig.pass(*display, PassKind::First, 1, [](int k) { return k == 0 ? std::uint8_t{0} : std::uint8_t{14}; });
   display->endLine(1);

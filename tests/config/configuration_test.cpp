@@ -110,6 +110,12 @@ TEST_F(ConfigurationTest, OutOfRangeValuesAreKeptAndHarmless) {
   EXPECT_EQ(configuration.working.iocFactor, 0);
 }
 
+TEST(UartBaseOf, ComOneToFourAreTheCardsAddressesAndOtherNumbersNone) {
+  const std::pair<std::uint16_t, std::optional<std::uint16_t>> cases[] = {
+      {0, std::nullopt}, {1, 0x3F8}, {2, 0x2F8}, {3, 0x3E8}, {4, 0x2E8}, {5, std::nullopt}, {0xFFFF, std::nullopt}};
+  for (const auto& [port, base] : cases) EXPECT_EQ(uartBaseOf(port), base) << port;
+}
+
 TEST_F(ConfigurationTest, DerivedValuesFollowAdapterAndDisplay) {
   const struct {
     AdapterKind adapter;

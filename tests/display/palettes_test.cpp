@@ -82,6 +82,46 @@ TEST(PaletteFor, EveryAdapterAndModeHasItsScreenAndTable) {
   }
 }
 
+// The capture keeps its own EGA rule: 350 lines on every display type from EGA on, and the
+// composite gray steps in every mode of a Composite/BW display.
+TEST(EgaPaletteFor, TheCaptureRuleDiffersFromTheViewers) {
+  const struct {
+    DisplayType type;
+    DisplayMode mode;
+    PictureScreen viewer;
+    const config::EgaPalette* viewerTable;
+    PictureScreen capture;
+    const config::EgaPalette* captureTable;
+  } cases[] = {
+      {DisplayType::Ega, DisplayMode::Color, PictureScreen::Ega350, &kEgaColor350, PictureScreen::Ega350,
+       &kEgaColor350},
+      {DisplayType::Vga, DisplayMode::Chart, PictureScreen::Ega200, &kEgaChart200, PictureScreen::Ega350,
+       &kEgaChart350},
+      {DisplayType::Monochrome, DisplayMode::Monochrome, PictureScreen::Ega200, &kEgaMono200, PictureScreen::Ega350,
+       &kEgaMono350},
+      {DisplayType::BacklitLcd, DisplayMode::BlueGrayScale, PictureScreen::Ega200, &kEgaBlueGray200,
+       PictureScreen::Ega350, &kEgaBlueGray350},
+      {DisplayType::Cga, DisplayMode::Color, PictureScreen::Ega200, &kEgaColor200, PictureScreen::Ega200,
+       &kEgaColor200},
+      {DisplayType::CompositeBw, DisplayMode::Monochrome, PictureScreen::Ega200, &kEgaComposite200,
+       PictureScreen::Ega200, &kEgaComposite200},
+      {DisplayType::CompositeBw, DisplayMode::Chart, PictureScreen::Ega200, &kEgaChart200, PictureScreen::Ega200,
+       &kEgaComposite200},
+  };
+  for (const auto& c : cases) {
+    const config::Settings settings = settingsFor(AdapterKind::Ega, c.type);
+    const std::string label = std::to_string(int(c.type)) + "/" + std::to_string(int(c.mode));
+    const PaletteChoice viewer = egaPaletteFor(settings, c.mode, EgaRule::Viewer);
+    EXPECT_EQ(viewer, paletteFor(settings, c.mode)) << label;
+    EXPECT_EQ(viewer.screen, c.viewer) << label;
+    EXPECT_EQ(viewer.egaTable, c.viewerTable) << label;
+    const PaletteChoice capture = egaPaletteFor(settings, c.mode, EgaRule::Capture);
+    EXPECT_EQ(capture.screen, c.capture) << label;
+    EXPECT_EQ(capture.mapping, LevelMapping::EgaTable) << label;
+    EXPECT_EQ(capture.egaTable, c.captureTable) << label;
+  }
+}
+
 TEST(PaletteFor, CustomColoursComeFromTheSettings) {
   const config::Settings ega = settingsFor(AdapterKind::Ega, DisplayType::Ega);
   EXPECT_EQ(paletteFor(ega, DisplayMode::CustomColors).egaTable, &ega.customEgaPalette);

@@ -11,6 +11,7 @@
 #include "display/video_layer.h"
 #include "platform/video/png_encoder.h"
 #include "platform/video/presenter.h"
+#include "support/png_reader.h"
 #include "support/test_support.h"
 
 namespace korva::display {
@@ -101,7 +102,10 @@ class PictureSnapshots : public ::testing::Test {
     std::string description;
     platform::Frame frame = takeShot(shot, *image, description);
     EXPECT_EQ(description, expectedDescription) << shot.name;
-    test::writeFileBytes(folder / (shot.name + ".png"), platform::encodePng(frame));
+    const platform::EncodedPng png = platform::encodePng(frame);
+    EXPECT_TRUE(png.ok()) << shot.name << ": " << png.error;
+    test::writeFileBytes(folder / (shot.name + ".png"), png.bytes);
+    EXPECT_TRUE(test::pngFileHolds(folder / (shot.name + ".png"), frame));
     return frame;
   }
 

@@ -3,8 +3,8 @@
 
 #include "overlay/overlay_rig.h"
 #include "overlay/services/picture_export.h"
-#include "platform/video/png_encoder.h"
 #include "platform/video/presenter.h"
+#include "support/png_reader.h"
 
 namespace korva::test {
 namespace {
@@ -39,7 +39,7 @@ struct RegionExport : ::testing::Test {
   RegionExport() {
     rig.fill([](int x, int y) { return (x / 8 + y / 5) % 16; });
   }
-  std::vector<std::uint8_t> file(const char* name) { return readFileBytes(rig.scratch.path() / name); }
+  std::filesystem::path file(const char* name) const { return rig.scratch.path() / name; }
   OverlayRig rig;
 };
 
@@ -47,17 +47,17 @@ TEST_F(RegionExport, TheViewersCallWritesTheWholePictureDownToItsLastLine) {
   rig.lineCount = 499;
   const config::VgaPalette table = testPalette();
   rig.services.exportRegion("WX.FAX", 0, 0, 256, 256, 0, table);
-  EXPECT_EQ(file("WX.PNG"), platform::encodePng(expectedFrame(rig.image, 0, 0, 640, 500, table)));
+  EXPECT_TRUE(pngFileHolds(file("WX.PNG"), expectedFrame(rig.image, 0, 0, 640, 500, table)));
 }
 
 TEST_F(RegionExport, TheZoomsFrameIsReadInItsUnits) {
   // Width 64/256 of 640 pixels and height 32/256 of 480 lines: 160 x 60 from (100, 200).
   const config::VgaPalette table = testPalette();
   rig.services.exportRegion("WX.FAX", 100, 200, 64, 32, 1, table);
-  EXPECT_EQ(file("WX.PNG"), platform::encodePng(expectedFrame(rig.image, 100, 200, 160, 60, table)));
+  EXPECT_TRUE(pngFileHolds(file("WX.PNG"), expectedFrame(rig.image, 100, 200, 160, 60, table)));
   // A frame reaching past the picture is cut at its edges.
   rig.services.exportRegion("WX.FAX", 600, 780, 64, 32, 1, table);
-  EXPECT_EQ(file("WX01.PNG"), platform::encodePng(expectedFrame(rig.image, 600, 780, 40, 20, table)));
+  EXPECT_TRUE(pngFileHolds(file("WX01.PNG"), expectedFrame(rig.image, 600, 780, 40, 20, table)));
 }
 
 TEST(ExportNames, NamedAfterThePictureAndNeverReplacingAFile) {

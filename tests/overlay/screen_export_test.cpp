@@ -10,8 +10,8 @@
 #include "display/video_layer.h"
 #include "overlay/overlay_rig.h"
 #include "overlay/services/picture_export.h"
-#include "platform/video/png_encoder.h"
 #include "platform/video/presenter.h"
+#include "support/png_reader.h"
 
 namespace korva::test {
 namespace {
@@ -24,7 +24,7 @@ struct ScreenExport : ::testing::Test {
   // The export holds `frame`, and `frame` is the monitor's picture at the screen's own size
   // (the presenter doubles the lines of 200-line screens and the pixels of 320-wide ones).
   void expectExportShowsTheScreen(const platform::Frame& frame) {
-    EXPECT_EQ(readFileBytes(rig.scratch.path() / "WX.PNG"), platform::encodePng(frame));
+    EXPECT_TRUE(pngFileHolds(rig.scratch.path() / "WX.PNG", frame));
     std::filesystem::remove(rig.scratch.path() / "WX.PNG");
     const platform::Frame shown = platform::presentScreen(rig.machine, false);
     ASSERT_EQ(shown.width % frame.width, 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "support/korva_run.h"
+#include "support/png_reader.h"
 
 namespace korva::test {
 namespace {
@@ -67,12 +68,11 @@ TEST(PrintScenario, AnLptOptionNeedsATarget) {
 namespace korva::test {
 namespace {
 
-// Width and height from a PNG file's header.
-std::pair<std::uint32_t, std::uint32_t> pngSize(const std::vector<std::uint8_t>& png) {
-  const auto word = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(png.at(at) << 24 | png.at(at + 1) << 16 | png.at(at + 2) << 8 | png.at(at + 3));
-  };
-  return {word(16), word(20)};
+// Width and height of a PNG file as libpng decodes it; 0 x 0 when it does not decode.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::filesystem::path& path) {
+  const DecodedPng png = readPngFile(path);
+  EXPECT_TRUE(png.ok()) << path << ": " << png.error;
+  return {static_cast<std::uint32_t>(png.frame.width), static_cast<std::uint32_t>(png.frame.height)};
 }
 
 TEST(ViewerExports, AltF2WritesTheScreenOfEachAdapterAndCtrlF2ThePicture) {
@@ -99,9 +99,9 @@ TEST(ViewerExports, AltF2WritesTheScreenOfEachAdapterAndCtrlF2ThePicture) {
     const KorvaRun run = folder.run("KEY V\nKEY F4\nKEY F5\nKEY Alt+F2\nKEY Ctrl+F2\nKEY Alt+F2\nKEY F2\nKEY Esc\n");
     EXPECT_EQ(run.exitCode, 3) << run.output;
     // No picture name yet: the exports are called after the program, never replacing a file.
-    EXPECT_EQ(pngSize(readFileBytes(folder.path() / "KORVA.PNG")), c.screen) << int{c.adapter};
-    EXPECT_EQ(pngSize(readFileBytes(folder.path() / "KORVA01.PNG")), std::make_pair(640u, 800u));
-    EXPECT_EQ(pngSize(readFileBytes(folder.path() / "KORVA02.PNG")), c.screen);
+    EXPECT_EQ(pngSize(folder.path() / "KORVA.PNG"), c.screen) << int{c.adapter};
+    EXPECT_EQ(pngSize(folder.path() / "KORVA01.PNG"), std::make_pair(640u, 800u));
+    EXPECT_EQ(pngSize(folder.path() / "KORVA02.PNG"), c.screen);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "LPT2-0001.PRN"));
   }
 }

@@ -59,9 +59,13 @@ void HeadlessHost::writeSnapshot(platform::Machine& machine, const std::string& 
   const std::filesystem::path base = snapDir_ / name;
   std::ofstream text(base.string() + ".txt", std::ios::binary);
   text << platform::textSnapshot(machine);
-  const std::vector<std::uint8_t> png = platform::encodePng(platform::presentScreen(machine, true));
+  const platform::EncodedPng png = platform::encodePng(platform::presentScreen(machine, true));
+  if (!png.ok()) {
+    std::cerr << "korva: cannot encode the snapshot " << base.string() << ".png: " << png.error << "\n";
+    machine.terminate(2);
+  }
   std::ofstream image(base.string() + ".png", std::ios::binary);
-  image.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  image.write(reinterpret_cast<const char*>(png.bytes.data()), static_cast<std::streamsize>(png.bytes.size()));
   text.close();
   image.close();
   if (!text || !image) {

@@ -1,9 +1,12 @@
 #include "overlay/services/picture_export.h"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/bios/bios_data_area.h"
+#include "platform/bios/video_bios.h"
 #include "platform/pc/ega_vga.h"
+#include "platform/pc/video_segments.h"
 #include "platform/video/png_encoder.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
@@ -16,9 +19,6 @@ constexpr std::string_view kDefaultStem = "KORVA";
 constexpr int kMaxExportNumber = 99;
 // The BIOS data area byte that holds the last value written to the CGA colour select register.
 constexpr std::uint16_t kBdaCgaPalette = 0x0066;
-constexpr std::uint16_t kCgaSegment = 0xB800;
-constexpr std::uint16_t kHerculesSegment = 0xB000;
-constexpr std::uint16_t kPlanarSegment = 0xA000;
 constexpr std::uint16_t kGraphicsIndex = 0x3CE;
 constexpr std::uint16_t kGraphicsData = 0x3CF;
 constexpr std::uint8_t kReadMapSelect = 0x04;
@@ -35,6 +35,20 @@ std::uint32_t fromDac(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
 
 int shifted(int index, std::int16_t shift) {
   return std::clamp(index + shift, 0, 15);
+}
+
+// A two-colour screen, white where a bit is set; screen line y starts at rowOffset(y).
+platform::Frame oneBitFrame(platform::Machine& machine, std::uint16_t segment, int width, int height,
+                            std::uint16_t (*rowOffset)(int)) {
+  platform::Frame frame(width, height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint16_t row = rowOffset(y);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t b = machine.peek(segment, static_cast<std::uint16_t>(row + x / 8));
+      frame.at(x, y) = ((b >> (7 - x % 8)) & 1) != 0 ? 0xFFFFFF : 0x000000;
+    }
+  }
+  return frame;
 }
 
 }  // namespace
@@ -103,15 +117,7 @@ std::array<std::uint32_t, 16> vgaScreenColours(const config::VgaPalette& palette
 }
 
 platform::Frame cgaTwoColourFrame(platform::Machine& machine) {
-  platform::Frame frame(640, 200);
-  for (int y = 0; y < 200; ++y) {
-    const auto row = static_cast<std::uint16_t>((y % 2) * 0x2000 + 80 * (y / 2));
-    for (int x = 0; x < 640; ++x) {
-      const std::uint8_t b = machine.peek(kCgaSegment, static_cast<std::uint16_t>(row + x / 8));
-      frame.at(x, y) = ((b >> (7 - x % 8)) & 1) != 0 ? 0xFFFFFF : 0x000000;
-    }
-  }
-  return frame;
+  return oneBitFrame(machine, platform::kCgaSegment, 640, 200, platform::cgaRowOffset);
 }
 
 platform::Frame cgaFourColourFrame(platform::Machine& machine) {
@@ -124,9 +130,9 @@ platform::Frame cgaFourColourFrame(platform::Machine& machine) {
                                                 kCgaColours[static_cast<std::size_t>(first + 4 + bright)]};
   platform::Frame frame(320, 200);
   for (int y = 0; y < 200; ++y) {
-    const auto row = static_cast<std::uint16_t>((y % 2) * 0x2000 + 80 * (y / 2));
+    const std::uint16_t row = platform::cgaRowOffset(y);
     for (int x = 0; x < 320; ++x) {
-      const std::uint8_t b = machine.peek(kCgaSegment, static_cast<std::uint16_t>(row + x / 4));
+      const std::uint8_t b = machine.peek(platform::kCgaSegment, static_cast<std::uint16_t>(row + x / 4));
       frame.at(x, y) = colours[static_cast<std::size_t>((b >> (6 - 2 * (x % 4))) & 3)];
     }
   }
@@ -134,15 +140,8 @@ platform::Frame cgaFourColourFrame(platform::Machine& machine) {
 }
 
 platform::Frame herculesFrame(platform::Machine& machine) {
-  platform::Frame frame(720, 348);
-  for (int y = 0; y < 348; ++y) {
-    const auto row = static_cast<std::uint16_t>((y % 4) * 0x2000 + 90 * (y / 4));
-    for (int x = 0; x < 720; ++x) {
-      const std::uint8_t b = machine.peek(kHerculesSegment, static_cast<std::uint16_t>(row + x / 8));
-      frame.at(x, y) = ((b >> (7 - x % 8)) & 1) != 0 ? 0xFFFFFF : 0x000000;
-    }
-  }
-  return frame;
+  return oneBitFrame(machine, platform::kHerculesPage0Segment, platform::kHerculesWidth, platform::kHerculesHeight,
+                     platform::herculesRowOffset);
 }
 
 platform::Frame planarFrame(platform::Machine& machine, std::uint16_t topLine, int lines,
@@ -158,7 +157,7 @@ platform::Frame planarFrame(platform::Machine& machine, std::uint16_t topLine, i
     plane.resize(static_cast<std::size_t>(lines) * 80);
     for (std::size_t i = 0; i < plane.size(); ++i) {
       const std::uint32_t offset = start + static_cast<std::uint32_t>(i);
-      plane[i] = offset < 0x10000 ? machine.peek(kPlanarSegment, static_cast<std::uint16_t>(offset)) : 0;
+      plane[i] = offset < 0x10000 ? machine.peek(platform::kPlanarSegment, static_cast<std::uint16_t>(offset)) : 0;
     }
   }
   machine.out(kGraphicsIndex, kReadMapSelect);
@@ -186,12 +185,12 @@ Screen screenOf(platform::Machine& machine) {
     return Screen::Hercules;
   }
   switch (machine.video().mode()) {
-    case 0x04:
-    case 0x05: return Screen::Cga320;
-    case 0x06: return Screen::Cga640;
-    case 0x0E:
-    case 0x10:
-    case 0x12: return Screen::Planar;
+    case platform::kModeCga320:
+    case platform::kModeCga320Mono: return Screen::Cga320;
+    case platform::kModeCga640: return Screen::Cga640;
+    case platform::kModeEga200:
+    case platform::kModeEga350:
+    case platform::kModeVga480: return Screen::Planar;
     default: return Screen::Text;
   }
 }
@@ -220,7 +219,7 @@ class GraphicsMessage {
         break;
       case Screen::Planar: {
         const std::uint8_t mode = machine_.video().mode();
-        height_ = mode == 0x12 ? 480 : mode == 0x10 ? 350 : 200;
+        height_ = mode == platform::kModeVga480 ? 480 : mode == platform::kModeEga350 ? 350 : 200;
         break;
       }
       default: break;
@@ -287,11 +286,13 @@ class GraphicsMessage {
   };
   Place placeOf(int x, int y) const {
     if (screen_ == Screen::Hercules) {
-      return {kHerculesSegment, static_cast<std::uint16_t>((y % 4) * 0x2000 + 90 * (y / 4) + x / 8), 7 - x % 8, 1};
+      return {platform::kHerculesPage0Segment, static_cast<std::uint16_t>(platform::herculesRowOffset(y) + x / 8),
+              7 - x % 8, 1};
     }
-    const auto row = static_cast<std::uint16_t>((y % 2) * 0x2000 + 80 * (y / 2));
-    if (screen_ == Screen::Cga320) return {kCgaSegment, static_cast<std::uint16_t>(row + x / 4), 6 - 2 * (x % 4), 3};
-    return {kCgaSegment, static_cast<std::uint16_t>(row + x / 8), 7 - x % 8, 1};
+    const std::uint16_t row = platform::cgaRowOffset(y);
+    if (screen_ == Screen::Cga320)
+      return {platform::kCgaSegment, static_cast<std::uint16_t>(row + x / 4), 6 - 2 * (x % 4), 3};
+    return {platform::kCgaSegment, static_cast<std::uint16_t>(row + x / 8), 7 - x % 8, 1};
   }
   std::uint16_t planarOffset(int x, int y) const { return static_cast<std::uint16_t>(start_ + 80 * y + x / 8); }
 
@@ -300,7 +301,7 @@ class GraphicsMessage {
       std::uint8_t value = 0;
       for (std::uint8_t p = 0; p < 4; ++p) {
         setGraphicsRegister(kReadMapSelect, p);
-        const std::uint8_t b = machine_.peek(kPlanarSegment, planarOffset(x, y));
+        const std::uint8_t b = machine_.peek(platform::kPlanarSegment, planarOffset(x, y));
         value = static_cast<std::uint8_t>(value | (((b >> (7 - x % 8)) & 1) << p));
       }
       return value;
@@ -314,8 +315,8 @@ class GraphicsMessage {
       setGraphicsRegister(0x03, 0x00);
       setGraphicsRegister(0x05, 0x02);
       setGraphicsRegister(0x08, static_cast<std::uint8_t>(0x80 >> (x % 8)));
-      machine_.peek(kPlanarSegment, planarOffset(x, y));
-      machine_.poke(kPlanarSegment, planarOffset(x, y), value);
+      machine_.peek(platform::kPlanarSegment, planarOffset(x, y));
+      machine_.poke(platform::kPlanarSegment, planarOffset(x, y), value);
       return;
     }
     const Place at = placeOf(x, y);
@@ -332,6 +333,21 @@ class GraphicsMessage {
   std::array<std::uint8_t, 4> savedGraphics_{};
   std::vector<Saved> saved_;
 };
+
+// Creates `name` holding `bytes`, in writes of at most FFFFh bytes as DOS takes them.
+bool writeWholeFile(platform::DosFiles& dos, const std::string& name, std::span<const std::uint8_t> bytes) {
+  const auto created = dos.create(name);
+  if (!created.ok()) return false;
+  bool written = true;
+  std::size_t done = 0;
+  while (written && done < bytes.size()) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 0xFFFF);
+    const auto wrote = dos.write(created.value, bytes.subspan(done, chunk));
+    written = wrote.ok() && wrote.value == chunk;
+    done += chunk;
+  }
+  return dos.close(created.value) == platform::DosError::None && written;
+}
 
 // A failure: the bell, the message at column 5 of row 24, and a key.
 void reportFailure(platform::Console& console, const std::string& message) {
@@ -359,20 +375,9 @@ std::optional<std::string> writeExport(platform::Console& console, platform::Dos
     reportFailure(console, "No free file name for the picture export. Press any key to continue.");
     return std::nullopt;
   }
-  const std::vector<std::uint8_t> png = platform::encodePng(frame);
-  const auto created = dos.create(*name);
-  bool written = created.ok();
-  if (written) {
-    std::size_t done = 0;
-    while (written && done < png.size()) {
-      const std::size_t chunk = std::min<std::size_t>(png.size() - done, 0xFFFF);
-      const auto wrote = dos.write(created.value, std::span(png).subspan(done, chunk));
-      written = wrote.ok() && wrote.value == chunk;
-      done += chunk;
-    }
-    written = dos.close(created.value) == platform::DosError::None && written;
-  }
-  if (!written) {
+  // A frame libpng cannot encode fails like a file that cannot be written, and leaves none.
+  const platform::EncodedPng png = platform::encodePng(frame);
+  if (!png.ok() || !writeWholeFile(dos, *name, png.bytes)) {
     reportFailure(console, "Cannot write " + *name + ". Press any key to continue.");
     return std::nullopt;
   }

@@ -20,7 +20,4 @@ inline constexpr std::uint16_t kFont8x8Offset = 0xFA6E;  // glyphs 0..127 of the
 inline constexpr std::uint16_t kModelByteOffset = 0xFFFE;
 inline constexpr std::uint8_t kModelAt = 0xFC;
 
-inline constexpr std::uint16_t kColourTextSegment = 0xB800;
-inline constexpr std::uint16_t kMonoTextSegment = 0xB000;
-
 }  // namespace korva::platform::bda

@@ -6,6 +6,7 @@
 #include "platform/pc/cga.h"
 #include "platform/pc/ega_vga.h"
 #include "platform/pc/hercules.h"
+#include "platform/pc/video_segments.h"
 
 namespace korva::platform {
 
@@ -83,7 +84,7 @@ void VideoBios::setCgaGraphicsMode(std::uint8_t mode) {
   memory_.write16(bda::kSegment, bda::kPageSize, 0x4000);
   memory_.write8(bda::kSegment, kCrtModeControl, control);
   memory_.write8(bda::kSegment, kCgaPaletteByte, palette);
-  for (std::uint16_t offset = 0; offset < 0x4000; ++offset) memory_.write8(bda::kColourTextSegment, offset, 0);
+  for (std::uint16_t offset = 0; offset < 0x4000; ++offset) memory_.write8(kColourTextSegment, offset, 0);
   if (cga_ != nullptr) {
     cga_->writePort(cga_port::kModeControl, control);
     cga_->writePort(cga_port::kColourSelect, palette);
@@ -170,7 +171,7 @@ void VideoBios::readDacRegister(std::uint16_t reg, std::uint8_t& red, std::uint8
 std::uint8_t VideoBios::mode() const { return memory_.read8(bda::kSegment, bda::kVideoMode); }
 
 std::uint16_t VideoBios::textSegment() const {
-  return mode() == kModeMonoText ? bda::kMonoTextSegment : bda::kColourTextSegment;
+  return mode() == kModeMonoText ? kMonoTextSegment : kColourTextSegment;
 }
 
 void VideoBios::setCursor(int column, int row) {

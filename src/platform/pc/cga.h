@@ -37,6 +37,16 @@ inline constexpr std::uint8_t kIntensity = 0x10;   // bright palette colours in 
 inline constexpr std::uint8_t kPalette1 = 0x20;    // cyan, magenta, white instead of green, red, brown
 }  // namespace cga_colour
 
+// The graphics memory layout: two banks of 8 KB, even screen lines in the first and odd lines
+// in the second, 80 bytes a line in both the 320- and the 640-pixel mode.
+inline constexpr int kCgaLineBytes = 80;
+inline constexpr std::uint16_t kCgaBankBytes = 0x2000;
+
+// Offset of screen line y (0..199) from the start of video memory.
+constexpr std::uint16_t cgaRowOffset(int y) {
+  return static_cast<std::uint16_t>((y & 1) * kCgaBankBytes + (y >> 1) * kCgaLineBytes);
+}
+
 class Cga : public PortDevice {
  public:
   std::uint8_t readPort(std::uint16_t port) override;

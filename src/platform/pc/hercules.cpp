@@ -1,5 +1,7 @@
 #include "platform/pc/hercules.h"
 
+#include "platform/pc/video_segments.h"
+
 namespace korva::platform {
 
 std::uint8_t Hercules::readPort(std::uint16_t port) {
@@ -32,7 +34,7 @@ bool Hercules::graphicsShown() const {
 
 std::uint16_t Hercules::graphicsSegment() const {
   const bool page1 = (modeControl_ & hercules_mode::kPage1) != 0 && (configSwitch_ & hercules_config::kAllowPage1) != 0;
-  return page1 ? 0xB800 : 0xB000;
+  return page1 ? kHerculesPage1Segment : kHerculesPage0Segment;
 }
 
 }  // namespace korva::platform

@@ -38,6 +38,11 @@ inline constexpr int kHerculesHeight = 348;
 inline constexpr int kHerculesLineBytes = 90;
 inline constexpr std::uint16_t kHerculesBankBytes = 0x2000;
 
+// Offset of graphics line y (0..347) from the start of its page: bank y mod 4, 90 bytes a line.
+constexpr std::uint16_t herculesRowOffset(int y) {
+  return static_cast<std::uint16_t>((y & 3) * kHerculesBankBytes + (y >> 2) * kHerculesLineBytes);
+}
+
 class Hercules : public PortDevice {
  public:
   std::uint8_t readPort(std::uint16_t port) override;

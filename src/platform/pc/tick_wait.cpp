@@ -2,6 +2,7 @@
 
 #include "platform/machine.h"
 #include "platform/pc/pit8253.h"
+#include "platform/pc/wrap16.h"
 
 namespace korva::platform {
 
@@ -16,13 +17,13 @@ std::uint16_t readTimerCount(Machine& machine) {
 void waitTick(Machine& machine, std::uint16_t& deadline, std::int16_t step) {
   for (;;) {
     const std::uint16_t now = readTimerCount(machine);
-    const auto difference = static_cast<std::int16_t>(static_cast<std::uint16_t>(deadline - now));
+    const std::int16_t difference = wrapToInt16(wrapDifference16(deadline, now));
     if (difference > step) break;
     // The difference grows as the count falls: straight to the instant it exceeds the step.
     machine.advanceTo(
         Pit8253::instantAfterFall(machine.clock().now(), static_cast<std::uint64_t>(step + 1 - difference)));
   }
-  deadline = static_cast<std::uint16_t>(deadline - step);
+  deadline = wrapDifference16(deadline, static_cast<std::uint16_t>(step));
 }
 
 }  // namespace korva::platform

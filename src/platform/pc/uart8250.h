@@ -27,7 +27,14 @@ inline constexpr std::uint16_t kModemStatus = 6;
 inline constexpr std::uint16_t kScratch = 7;
 
 inline constexpr std::uint8_t kLcrDivisorLatch = 0x80;
+
+// Modem control register bits.
+inline constexpr std::uint8_t kMcrDtr = 0x01;
+inline constexpr std::uint8_t kMcrRts = 0x02;
+inline constexpr std::uint8_t kMcrOut1 = 0x04;
 inline constexpr std::uint8_t kMcrOut2 = 0x08;
+
+// Interrupt enable register bit.
 inline constexpr std::uint8_t kIerModemStatus = 0x08;
 
 // Modem status register bits.

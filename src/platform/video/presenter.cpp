@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/bios/bios_data_area.h"
+#include "platform/pc/video_segments.h"
 #include "platform/video/cp437.h"
 #include "platform/video/rom_fonts.h"
 
@@ -104,9 +105,9 @@ Frame presentCga(const Machine& machine, bool highResolution) {
   const std::array<std::uint8_t, 4> colours = machine.cga().pixelColours();
   const PhysicalMemory& memory = machine.memory();
   for (int y = 0; y < 200; ++y) {
-    const auto base = static_cast<std::uint16_t>(0x2000 * (y % 2) + 80 * (y / 2));
+    const std::uint16_t base = cgaRowOffset(y);
     for (int x = 0; x < 640; ++x) {
-      const std::uint8_t byte = memory.read8(bda::kColourTextSegment, static_cast<std::uint16_t>(base + x / 8));
+      const std::uint8_t byte = memory.read8(kCgaSegment, static_cast<std::uint16_t>(base + x / 8));
       const int value = highResolution ? (byte >> (7 - x % 8)) & 1 : (byte >> (6 - 2 * ((x / 2) % 4))) & 3;
       const std::uint32_t rgb = kTextColours[colours[static_cast<std::size_t>(value)]];
       frame.at(x, 2 * y) = rgb;
@@ -123,7 +124,7 @@ Frame presentHercules(const Machine& machine) {
   const std::uint16_t segment = machine.hercules().graphicsSegment();
   const PhysicalMemory& memory = machine.memory();
   for (int y = 0; y < kHerculesHeight; ++y) {
-    const auto base = static_cast<std::uint16_t>(kHerculesBankBytes * (y % 4) + kHerculesLineBytes * (y / 4));
+    const std::uint16_t base = herculesRowOffset(y);
     for (int x = 0; x < kHerculesWidth; ++x) {
       const std::uint8_t byte = memory.read8(segment, static_cast<std::uint16_t>(base + x / 8));
       frame.at(x, y) = ((byte >> (7 - x % 8)) & 1) != 0 ? 0xFFFFFF : 0x000000;
