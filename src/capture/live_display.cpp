@@ -21,11 +21,11 @@ class EgaVgaDisplay final : public LiveDisplay {
   void restart() override {
     // The bit mask stays selected in the graphics controller, so a sample needs one port
     // write only.
-    machine_.out(display::video_port::kGraphicsIndex, kBitMaskIndex);
+    machine_.out(platform::ega_port::kGraphicsIndex, kBitMaskIndex);
     display::setDisplayStart(machine_, 0, 0);
   }
   void showSample(PassKind, int j, int k, std::uint8_t level) override {
-    machine_.out(display::video_port::kGraphicsData, static_cast<std::uint8_t>(0x80 >> (k % 8)));
+    machine_.out(platform::ega_port::kGraphicsData, static_cast<std::uint8_t>(0x80 >> (k % 8)));
     const auto offset = static_cast<std::uint16_t>(80 * j + k / 8);
     static_cast<void>(machine_.peek(platform::kPlanarSegment, offset));  // loads the latches
     machine_.poke(platform::kPlanarSegment, offset, level);

@@ -193,8 +193,8 @@ void drawEgaVgaPicture(Machine& machine, const files::MemoryImage& image, std::u
   for (int b = 0; b < 320; ++b) {
     for (int half = 0; half < 2; ++half) {
       const auto mask = static_cast<std::uint8_t>((half == 0 ? 0x80 : 0x40) >> (2 * (b % 4)));
-      machine.out(video_port::kGraphicsIndex, 0x08);
-      machine.out(video_port::kGraphicsData, mask);
+      machine.out(platform::ega_port::kGraphicsIndex, 0x08);
+      machine.out(platform::ega_port::kGraphicsData, mask);
       for (int r = firstRow; r <= lastRow; ++r) {
         for (int bank = 0; bank < files::kBankCount; ++bank) {
           const int line = 4 * r + bank;

@@ -24,14 +24,14 @@ void markColourEquipment(Machine& machine) {
 
 void writeHerculesCrtc(Machine& machine, const std::array<std::uint8_t, 12>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
-    machine.out(video_port::kHerculesCrtcIndex, static_cast<std::uint8_t>(i));
-    machine.out(video_port::kHerculesCrtcData, values[i]);
+    machine.out(platform::hercules_port::kCrtcIndex, static_cast<std::uint8_t>(i));
+    machine.out(platform::hercules_port::kCrtcData, values[i]);
   }
 }
 
 void setGraphicsRegister(Machine& machine, std::uint8_t index, std::uint8_t value) {
-  machine.out(video_port::kGraphicsIndex, index);
-  machine.out(video_port::kGraphicsData, value);
+  machine.out(platform::ega_port::kGraphicsIndex, index);
+  machine.out(platform::ega_port::kGraphicsData, value);
 }
 
 int shiftedLevel(int level, int shift) {
@@ -66,23 +66,23 @@ void selectCgaPalette(Machine& machine, int n) {
 }
 
 void setHerculesGraphics(Machine& machine) {
-  machine.out(video_port::kHerculesConfigSwitch, 0x01);
-  machine.out(video_port::kHerculesModeControl, 0x02);
+  machine.out(platform::hercules_port::kConfigSwitch, 0x01);
+  machine.out(platform::hercules_port::kModeControl, 0x02);
   writeHerculesCrtc(machine, kHerculesGraphicsCrtc);
   for (std::uint32_t offset = 0; offset < 0x8000; ++offset) {
     machine.poke(platform::kHerculesPage0Segment, static_cast<std::uint16_t>(offset), 0);
   }
-  machine.out(video_port::kHerculesModeControl, 0x0A);
+  machine.out(platform::hercules_port::kModeControl, 0x0A);
 }
 
 void setHerculesText(Machine& machine) {
-  machine.out(video_port::kHerculesModeControl, 0x20);
+  machine.out(platform::hercules_port::kModeControl, 0x20);
   writeHerculesCrtc(machine, kHerculesTextCrtc);
   for (std::uint16_t cell = 0; cell < 2000; ++cell) {
     machine.poke(platform::kMonoTextSegment, static_cast<std::uint16_t>(cell * 2), 0x20);
     machine.poke(platform::kMonoTextSegment, static_cast<std::uint16_t>(cell * 2 + 1), 0x07);
   }
-  machine.out(video_port::kHerculesModeControl, 0x28);
+  machine.out(platform::hercules_port::kModeControl, 0x28);
 }
 
 void setEgaVgaMode(Machine& machine, std::uint8_t mode) {
@@ -172,10 +172,10 @@ void xorEgaVgaPixel(Machine& machine, int x, int y) {
 
 void setDisplayStart(Machine& machine, std::uint16_t x, std::uint16_t line) {
   const auto start = static_cast<std::uint16_t>(x / 8 + 80 * line);
-  machine.out(video_port::kCrtcIndex, 0x0C);
-  machine.out(video_port::kCrtcData, static_cast<std::uint8_t>(start >> 8));
-  machine.out(video_port::kCrtcIndex, 0x0D);
-  machine.out(video_port::kCrtcData, static_cast<std::uint8_t>(start & 0xFF));
+  machine.out(platform::ega_port::kCrtcIndex, 0x0C);
+  machine.out(platform::ega_port::kCrtcData, static_cast<std::uint8_t>(start >> 8));
+  machine.out(platform::ega_port::kCrtcIndex, 0x0D);
+  machine.out(platform::ega_port::kCrtcData, static_cast<std::uint8_t>(start & 0xFF));
 }
 
 }  // namespace korva::display

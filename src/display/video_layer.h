@@ -7,20 +7,11 @@
 #include "config/settings.h"
 #include "display/palettes.h"
 #include "platform/machine.h"
+#include "platform/pc/ega_vga.h"
+#include "platform/pc/hercules.h"
 #include "platform/pc/video_segments.h"
 
 namespace korva::display {
-
-namespace video_port {
-inline constexpr std::uint16_t kGraphicsIndex = 0x3CE;
-inline constexpr std::uint16_t kGraphicsData = 0x3CF;
-inline constexpr std::uint16_t kCrtcIndex = 0x3D4;
-inline constexpr std::uint16_t kCrtcData = 0x3D5;
-inline constexpr std::uint16_t kHerculesCrtcIndex = 0x3B4;
-inline constexpr std::uint16_t kHerculesCrtcData = 0x3B5;
-inline constexpr std::uint16_t kHerculesModeControl = 0x3B8;
-inline constexpr std::uint16_t kHerculesConfigSwitch = 0x3BF;
-}  // namespace video_port
 
 inline constexpr int kHerculesMarginBytes = 5;  // the 640-pixel picture is centred on 720
 

@@ -17,10 +17,10 @@ namespace {
 
 constexpr std::string_view kDefaultStem = "KORVA";
 constexpr int kMaxExportNumber = 99;
-// The BIOS data area byte that holds the last value written to the CGA colour select register.
-constexpr std::uint16_t kBdaCgaPalette = 0x0066;
-constexpr std::uint16_t kGraphicsIndex = 0x3CE;
-constexpr std::uint16_t kGraphicsData = 0x3CF;
+using platform::ega_port::kCrtcData;
+using platform::ega_port::kCrtcIndex;
+using platform::ega_port::kGraphicsData;
+using platform::ega_port::kGraphicsIndex;
 constexpr std::uint8_t kReadMapSelect = 0x04;
 
 // The sixteen colours of the CGA, as RGB.
@@ -121,7 +121,7 @@ platform::Frame cgaTwoColourFrame(platform::Machine& machine) {
 }
 
 platform::Frame cgaFourColourFrame(platform::Machine& machine) {
-  const std::uint8_t select = machine.memory().read8(platform::bda::kSegment, kBdaCgaPalette);
+  const std::uint8_t select = machine.memory().read8(platform::bda::kSegment, platform::bda::kCgaPalette);
   const int bright = (select & 0x10) != 0 ? 8 : 0;
   const int first = (select & 0x20) != 0 ? 3 : 2;  // palette 1: cyan, magenta, white
   const std::array<std::uint32_t, 4> colours = {kCgaColours[static_cast<std::size_t>(select & 0x0F)],
@@ -256,10 +256,10 @@ class GraphicsMessage {
   GraphicsMessage& operator=(const GraphicsMessage&) = delete;
 
  private:
-  static constexpr std::uint16_t kCrtcIndex = 0x3D4;
-  static constexpr std::uint16_t kCrtcData = 0x3D5;
   // Function select, read map select, mode and bit mask: what drawing here changes.
-  static constexpr std::array<std::uint8_t, 4> kSavedGraphics = {0x03, 0x04, 0x05, 0x08};
+  static constexpr std::array<std::uint8_t, 4> kSavedGraphics = {platform::ega_gc::kDataRotate,
+                                                                 platform::ega_gc::kReadMapSelect,
+                                                                 platform::ega_gc::kMode, platform::ega_gc::kBitMask};
 
   struct Saved {
     int x;

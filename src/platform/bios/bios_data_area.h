@@ -12,6 +12,7 @@ inline constexpr std::uint16_t kColumns = 0x004A;         // text columns
 inline constexpr std::uint16_t kPageSize = 0x004C;        // bytes of one video page
 inline constexpr std::uint16_t kCursorPosition = 0x0050;  // page 0: column byte, then row byte
 inline constexpr std::uint16_t kCrtcBase = 0x0063;        // 3D4h colour, 3B4h mono
+inline constexpr std::uint16_t kCgaPalette = 0x0066;      // the last value written to the CGA colour select
 inline constexpr std::uint16_t kTimerTicks = 0x006C;      // DOS time of day in timer ticks
 inline constexpr std::uint16_t kRows = 0x0084;            // text rows minus one
 

@@ -14,7 +14,6 @@ namespace {
 
 // BIOS data area bytes that keep the last values written to the CGA's registers.
 constexpr std::uint16_t kCrtModeControl = 0x0065;
-constexpr std::uint16_t kCgaPaletteByte = 0x0066;
 
 // 6845 register values of the Hercules card's text mode.
 constexpr std::array<std::uint8_t, 12> kHerculesTextCrtc = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06,
@@ -57,7 +56,7 @@ void VideoBios::setTextMode(std::uint8_t mode) {
   if (!mono) {
     const std::uint8_t control = cga_mode::kText80 | cga_mode::kVideoOn | cga_mode::kBlink;
     memory_.write8(bda::kSegment, kCrtModeControl, control);
-    memory_.write8(bda::kSegment, kCgaPaletteByte, 0x30);
+    memory_.write8(bda::kSegment, bda::kCgaPalette, 0x30);
     if (cga_ != nullptr) {
       cga_->writePort(cga_port::kModeControl, control);
       cga_->writePort(cga_port::kColourSelect, 0x30);
@@ -83,7 +82,7 @@ void VideoBios::setCgaGraphicsMode(std::uint8_t mode) {
   memory_.write16(bda::kSegment, bda::kColumns, mode == kModeCga640 ? 80 : 40);
   memory_.write16(bda::kSegment, bda::kPageSize, 0x4000);
   memory_.write8(bda::kSegment, kCrtModeControl, control);
-  memory_.write8(bda::kSegment, kCgaPaletteByte, palette);
+  memory_.write8(bda::kSegment, bda::kCgaPalette, palette);
   for (std::uint16_t offset = 0; offset < 0x4000; ++offset) memory_.write8(kColourTextSegment, offset, 0);
   if (cga_ != nullptr) {
     cga_->writePort(cga_port::kModeControl, control);
@@ -133,7 +132,7 @@ void VideoBios::resetEgaVga(bool graphics, int lines) {
 }
 
 void VideoBios::setCgaPalette(std::uint8_t bh, std::uint8_t bl) {
-  std::uint8_t value = memory_.read8(bda::kSegment, kCgaPaletteByte);
+  std::uint8_t value = memory_.read8(bda::kSegment, bda::kCgaPalette);
   if (bh == 0x00) {
     value = static_cast<std::uint8_t>((value & ~0x1F) | (bl & 0x1F));
   } else if (bh == 0x01) {
@@ -141,7 +140,7 @@ void VideoBios::setCgaPalette(std::uint8_t bh, std::uint8_t bl) {
   } else {
     return;
   }
-  memory_.write8(bda::kSegment, kCgaPaletteByte, value);
+  memory_.write8(bda::kSegment, bda::kCgaPalette, value);
   if (cga_ != nullptr) cga_->writePort(cga_port::kColourSelect, value);
 }
 
