@@ -6,9 +6,9 @@
 #include "config/configuration.h"
 #include "display/video_layer.h"
 #include "platform/machine.h"
+#include "platform/pc/wrap16.h"
 #include "ui/auto_start_state.h"
 #include "ui/screen.h"
-#include "platform/pc/wrap16.h"
 
 namespace korva::capture {
 namespace {
@@ -116,8 +116,7 @@ class Capture {
   }
 
   bool chainToNextPicture() {
-    const bool chained =
-        r_.autoStart.autoStartOn && lastKey_ == kEndedByItself && r_.autoStart.autoFileStem.empty();
+    const bool chained = r_.autoStart.autoStartOn && lastKey_ == kEndedByItself && r_.autoStart.autoFileStem.empty();
     if (!chained) {
       leaveMember();
       return false;

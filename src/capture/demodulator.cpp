@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/dos/dos_vectors.h"
+#include "platform/machine.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/tick_wait.h"
-#include "platform/machine.h"
 #include "platform/pc/uart8250.h"
 #include "platform/pc/wrap16.h"
 

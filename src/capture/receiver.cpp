@@ -12,9 +12,13 @@ Receiver::Receiver(ui::Screen& onScreen, const config::Configuration& withConfig
                    ui::AutoStartState& forAutoStart)
     : screen(onScreen), configuration(withConfiguration), autoStart(forAutoStart), demodulator(onScreen.machine) {}
 
-void Receiver::waitForPhasing() { capture::waitForPhasing(*this); }
+void Receiver::waitForPhasing() {
+  capture::waitForPhasing(*this);
+}
 
-void Receiver::awaitStartTone() { capture::awaitStartTone(*this); }
+void Receiver::awaitStartTone() {
+  capture::awaitStartTone(*this);
+}
 
 void Receiver::waitPixel() {
   platform::waitTick(screen.machine, demodulator.pixelDeadline, configuration.working.pixelClocks);

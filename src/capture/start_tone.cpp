@@ -8,11 +8,11 @@
 #include "config/configuration.h"
 #include "platform/bios/clock_bios.h"
 #include "platform/machine.h"
-#include "ui/auto_start_state.h"
-#include "ui/screen.h"
 #include "platform/pc/host_time.h"
 #include "platform/pc/tick_wait.h"
 #include "platform/pc/wrap16.h"
+#include "ui/auto_start_state.h"
+#include "ui/screen.h"
 
 namespace korva::capture {
 namespace {

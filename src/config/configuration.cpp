@@ -35,7 +35,8 @@ bool Configuration::writeSettings() {
 
 void Configuration::writeDefaultSettings() {
   settings = Settings{};
-  const std::uint8_t model = screen_.machine.memory().read8(platform::bda::kRomSegment, platform::bda::kModelByteOffset);
+  const std::uint8_t model =
+      screen_.machine.memory().read8(platform::bda::kRomSegment, platform::bda::kModelByteOffset);
   settings.rtcPresent = model < 0xFD ? 1 : 0;
   writeSettings();  // a failure is not reported: the program goes on with the record in memory
 }
@@ -69,8 +70,8 @@ void Configuration::deriveFromSettings() {
   }
 
   const bool hercules = settings.adapterKind == AdapterKind::Hercules;
-  const bool plainBar = hercules || settings.displayType == DisplayType::CompositeBw ||
-                        settings.displayType == DisplayType::BacklitLcd;
+  const bool plainBar =
+      hercules || settings.displayType == DisplayType::CompositeBw || settings.displayType == DisplayType::BacklitLcd;
   screen_.style.screenBackground = screenBackground;
   screen_.style.barAttribute = plainBar ? 0x70 : 0x71;
   screen_.style.normalAttribute = plainBar ? 0x0F : 0x1F;

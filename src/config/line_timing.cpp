@@ -33,9 +33,15 @@ LineTiming deriveLineTiming(LineRate rate, std::int16_t c, std::int16_t t, LineT
   int q = 1;
   switch (rate) {
     case LineRate::Lpm60: p = 2; break;
-    case LineRate::Lpm90: p = 4; q = 3; break;
+    case LineRate::Lpm90:
+      p = 4;
+      q = 3;
+      break;
     case LineRate::Lpm120: break;
-    case LineRate::Lpm180: p = 2; q = 3; break;
+    case LineRate::Lpm180:
+      p = 2;
+      q = 3;
+      break;
     case LineRate::Lpm240: q = 2; break;
     default: return current;
   }

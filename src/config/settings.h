@@ -10,7 +10,12 @@ namespace korva::config {
 enum class AdapterKind : std::uint8_t { Cga = 0, Ega = 1, Hercules = 2, Vga = 3 };
 enum class DisplayType : std::uint8_t { CompositeBw = 0, Cga = 1, Ega = 2, Vga = 3, Monochrome = 4, BacklitLcd = 5 };
 enum class PrinterKind : std::uint8_t {
-  Okidata = 0, Epson120 = 1, Epson240 = 2, Epson24Pin = 3, HpLaser150 = 4, HpLaser300 = 5
+  Okidata = 0,
+  Epson120 = 1,
+  Epson240 = 2,
+  Epson24Pin = 3,
+  HpLaser150 = 4,
+  HpLaser300 = 5
 };
 enum class LineRate : std::uint8_t { Lpm60 = 0, Lpm90 = 1, Lpm120 = 2, Lpm180 = 3, Lpm240 = 4 };
 enum class DisplayMode : std::uint8_t { Monochrome = 0, Chart = 1, Color = 2, BlueGrayScale = 3, CustomColors = 4 };

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "config/configuration.h"
 #include "display/display_mode.h"
 #include "display/palettes.h"
 #include "display/renderers.h"
 #include "display/video_layer.h"
-#include "config/configuration.h"
 #include "overlay/overlay.h"
 #include "platform/machine.h"
 #include "ui/program_state.h"
@@ -359,8 +359,8 @@ class Viewer {
       beep();
       return;
     }
-    const overlay::PrintRequest request{0, 0, files::kImageWidth, files::kImageLines, overlay::overlayText(""),
-                                        mode() == config::DisplayMode::Chart};
+    const overlay::PrintRequest request{
+        0, 0, files::kImageWidth, files::kImageLines, overlay::overlayText(""), mode() == config::DisplayMode::Chart};
     // A kind without a driver prints nothing and is no failure.
     if (overlay_->print(settings_.printerKind, request).value_or(overlay::kPrinted) != overlay::kPrinted) beep();
   }
@@ -375,8 +375,8 @@ class Viewer {
       beep();
       return;
     }
-    overlay_->exportRegion({overlay::overlayText(picture_.currentFileName), 0, 0, 256, 256, 0,
-                            vgaTableOfMode().data()});
+    overlay_->exportRegion(
+        {overlay::overlayText(picture_.currentFileName), 0, 0, 256, 256, 0, vgaTableOfMode().data()});
   }
 
   void exportScreen() {
@@ -384,8 +384,12 @@ class Viewer {
       beep();
       return;
     }
-    overlay::ScreenExport request{overlay::kVgaScreen, overlay::overlayText(picture_.currentFileName),
-                                  static_cast<std::uint16_t>(topLine_), nullptr, 0, state_.brightnessShift};
+    overlay::ScreenExport request{overlay::kVgaScreen,
+                                  overlay::overlayText(picture_.currentFileName),
+                                  static_cast<std::uint16_t>(topLine_),
+                                  nullptr,
+                                  0,
+                                  state_.brightnessShift};
     switch (adapter_) {
       case AdapterKind::Cga:
         request.screen = modeValue() <= 1 ? overlay::kCgaTwoColourScreen : overlay::kCgaFourColourScreen;

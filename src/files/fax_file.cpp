@@ -8,7 +8,6 @@
 #include "ui/program_state.h"
 #include "ui/screen.h"
 
-
 namespace korva::files {
 namespace {
 

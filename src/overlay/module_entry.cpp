@@ -7,7 +7,9 @@
 namespace korva::overlay {
 namespace {
 
-ModuleServices& servicesOf(void* module) { return *static_cast<ModuleServices*>(module); }
+ModuleServices& servicesOf(void* module) {
+  return *static_cast<ModuleServices*>(module);
+}
 
 constexpr OverlayTable kTable{
     kInterfaceId,

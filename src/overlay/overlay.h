@@ -15,7 +15,9 @@ namespace korva::overlay {
 inline constexpr std::string_view kOverlayFileName = "KORVA.OVR";
 
 // Text for the table's records; it must outlive the call it is passed to.
-inline OverlayText overlayText(std::string_view text) { return {text.data(), text.size()}; }
+inline OverlayText overlayText(std::string_view text) {
+  return {text.data(), text.size()};
+}
 
 class Overlay {
  public:

@@ -9,8 +9,12 @@ void Console::gotoXY(int column, int row) {
   machine_.video().setCursor(column - 1, row - 1);
 }
 
-int Console::whereX() const { return machine_.video().cursorColumn() + 1; }
-int Console::whereY() const { return machine_.video().cursorRow() + 1; }
+int Console::whereX() const {
+  return machine_.video().cursorColumn() + 1;
+}
+int Console::whereY() const {
+  return machine_.video().cursorRow() + 1;
+}
 
 void Console::textColor(std::uint8_t color) {
   // Colours above 15 blink, as in the run-time libraries of the time.
@@ -90,7 +94,9 @@ void Console::writeLine(std::string_view text) {
   write("\r\n");
 }
 
-bool Console::keyPressed() { return pendingScanCode_ >= 0 || machine_.keyWaiting(); }
+bool Console::keyPressed() {
+  return pendingScanCode_ >= 0 || machine_.keyWaiting();
+}
 
 char Console::readKey() {
   if (pendingScanCode_ >= 0) {
@@ -124,6 +130,8 @@ std::string Console::readLine(std::size_t maxLength) {
   }
 }
 
-void Console::delay(std::uint32_t milliseconds) { machine_.delay(milliseconds); }
+void Console::delay(std::uint32_t milliseconds) {
+  machine_.delay(milliseconds);
+}
 
 }  // namespace korva::platform

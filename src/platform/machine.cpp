@@ -115,7 +115,8 @@ void Machine::attachSignal(std::size_t comIndex, SignalSource& source) {
 
 void Machine::detachSignal(std::size_t comIndex) {
   signals_[comIndex] = AttachedSignal{};
-  anySignal_ = std::any_of(signals_.begin(), signals_.end(), [](const AttachedSignal& s) { return s.source != nullptr; });
+  anySignal_ =
+      std::any_of(signals_.begin(), signals_.end(), [](const AttachedSignal& s) { return s.source != nullptr; });
   findNextEdge();
 }
 
@@ -202,7 +203,9 @@ void Machine::advanceTo(std::uint64_t counts) {
   if (host_ != nullptr) host_->timeAdvanced(*this);
 }
 
-void Machine::delay(std::uint32_t milliseconds) { advanceTo(clock_.now() + countsFromMilliseconds(milliseconds)); }
+void Machine::delay(std::uint32_t milliseconds) {
+  advanceTo(clock_.now() + countsFromMilliseconds(milliseconds));
+}
 
 // The host looks for keys. If it waited, that time passes here as in any other wait: the
 // timer ticks and the signal edges up to its instant run in time order, so the time of day
@@ -240,6 +243,8 @@ void Machine::requestClose() {
   keyboard_.pushKeystroke({0x1B, scan::kEsc});
 }
 
-void Machine::terminate(int exitCode) { throw ProgramExit{exitCode}; }
+void Machine::terminate(int exitCode) {
+  throw ProgramExit{exitCode};
+}
 
 }  // namespace korva::platform

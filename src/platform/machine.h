@@ -38,9 +38,9 @@ inline constexpr std::array<std::uint8_t, kComPorts> kComIrqLines = {4, 3, 5, 2}
 inline constexpr ModemInput kSignalInput = ModemInput::Cts;
 
 // Where the BIOS's handlers sit in the ROM.
-inline constexpr FarPointer kBiosTimerTick{0xFEA5, 0xF000};     // INT 08h
-inline constexpr FarPointer kBiosHardwareDummy{0xFF23, 0xF000}; // other IRQs: end of interrupt only
-inline constexpr FarPointer kBiosDummyReturn{0xFF53, 0xF000};   // IRET
+inline constexpr FarPointer kBiosTimerTick{0xFEA5, 0xF000};      // INT 08h
+inline constexpr FarPointer kBiosHardwareDummy{0xFF23, 0xF000};  // other IRQs: end of interrupt only
+inline constexpr FarPointer kBiosDummyReturn{0xFF53, 0xF000};    // IRET
 
 class Machine {
  public:

@@ -2,11 +2,11 @@
 
 #include "capture/capture_loop.h"
 #include "config/configuration.h"
+#include "display/palettes.h"
+#include "display/video_layer.h"
 #include "platform/machine.h"
 #include "ui/program_state.h"
 #include "ui/screen.h"
-#include "display/palettes.h"
-#include "display/video_layer.h"
 
 namespace korva::shell {
 namespace {

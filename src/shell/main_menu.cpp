@@ -25,8 +25,8 @@ std::string padded(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-void drawMainMenu(platform::Console& console, const config::Configuration& configuration,
-                  const ui::ProgramState& state, const ui::AutoStartState& autoStart, const files::Picture& picture) {
+void drawMainMenu(platform::Console& console, const config::Configuration& configuration, const ui::ProgramState& state,
+                  const ui::AutoStartState& autoStart, const files::Picture& picture) {
   const config::WorkingValues& working = configuration.working;
   const config::Settings& settings = configuration.settings;
 

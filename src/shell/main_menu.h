@@ -26,7 +26,7 @@ inline constexpr int kMainMenuFirstColumn = 22;
 inline constexpr int kMainMenuWidth = 50;
 
 // Draws the whole screen with the current values.
-void drawMainMenu(platform::Console& console, const config::Configuration& configuration,
-                  const ui::ProgramState& state, const ui::AutoStartState& autoStart, const files::Picture& picture);
+void drawMainMenu(platform::Console& console, const config::Configuration& configuration, const ui::ProgramState& state,
+                  const ui::AutoStartState& autoStart, const files::Picture& picture);
 
 }  // namespace korva::shell

@@ -32,7 +32,9 @@ void Program::openOverlay() {
   }
 }
 
-void Program::drawMenu() { drawMainMenu(screen_.console, configuration_, state_, autoStart_, picture_); }
+void Program::drawMenu() {
+  drawMainMenu(screen_.console, configuration_, state_, autoStart_, picture_);
+}
 
 void Program::startUp() {
   screen_.textEntry.menuCursor = 1;
@@ -199,8 +201,8 @@ void Program::printCommand() {
   screen_.console.clearToEndOfLine();
   screen_.console.write("Printing image.... Press any key to abort.");
   const bool chart = configuration_.working.displayMode == config::DisplayMode::Chart;
-  const auto result = overlay_->print(configuration_.settings.printerKind,
-                                      {0, 0, 639, 799, overlay::overlayText(comment), chart});
+  const auto result =
+      overlay_->print(configuration_.settings.printerKind, {0, 0, 639, 799, overlay::overlayText(comment), chart});
   if (result) printResult_ = *result;
   if (printResult_ == overlay::kPrinted) return;
   screen_.console.gotoXY(5, 23);

@@ -1,8 +1,9 @@
 #include "ui/text_entry.h"
-#include "platform/machine.h"
-#include "platform/pc/wrap16.h"
 
 #include <algorithm>
+
+#include "platform/machine.h"
+#include "platform/pc/wrap16.h"
 
 namespace korva::ui {
 namespace {

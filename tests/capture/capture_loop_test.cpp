@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "display/video_layer.h"
-#include "support/program_rig.h"
 #include "platform/host_port.h"
 #include "platform/pc/machine_clock.h"
 #include "platform/pc/pic8259.h"
+#include "support/program_rig.h"
 
 namespace korva::capture {
 namespace test {
@@ -408,13 +408,13 @@ TEST(ClockCorrection, AdvancesTheDosTimeByTheLinesReceived) {
     int days = 0;  // how far the date moves on
   };
   for (const Case& c : {
-           Case{LineRate::Lpm90, 45, {8, 59, 40, 0}, {9, 0, 10, 0}},         // 30 s
-           Case{LineRate::Lpm240, 45, {8, 0, 0, 0}, {8, 0, 11, 0}},          // 11 s
-           Case{LineRate::Lpm60, 130, {8, 58, 0, 0}, {9, 0, 10, 0}},         // 130 s
-           Case{LineRate::Lpm120, 1598, {8, 0, 0, 0}, {8, 13, 19, 0}},       // 799 s
-           Case{LineRate::Lpm180, 2, {8, 0, 0, 0}, {8, 0, 1, 0}},            // (2 + 1) div 3
-           Case{LineRate::Lpm90, 45, {23, 59, 50, 0}, {0, 0, 20, 0}, 1},     // past midnight: the next day
-           Case{LineRate::Lpm60, 3200, {23, 30, 0, 0}, {0, 23, 20, 0}, 1},   // 53 min 20 s
+           Case{LineRate::Lpm90, 45, {8, 59, 40, 0}, {9, 0, 10, 0}},        // 30 s
+           Case{LineRate::Lpm240, 45, {8, 0, 0, 0}, {8, 0, 11, 0}},         // 11 s
+           Case{LineRate::Lpm60, 130, {8, 58, 0, 0}, {9, 0, 10, 0}},        // 130 s
+           Case{LineRate::Lpm120, 1598, {8, 0, 0, 0}, {8, 13, 19, 0}},      // 799 s
+           Case{LineRate::Lpm180, 2, {8, 0, 0, 0}, {8, 0, 1, 0}},           // (2 + 1) div 3
+           Case{LineRate::Lpm90, 45, {23, 59, 50, 0}, {0, 0, 20, 0}, 1},    // past midnight: the next day
+           Case{LineRate::Lpm60, 3200, {23, 30, 0, 0}, {0, 23, 20, 0}, 1},  // 53 min 20 s
        }) {
     CaptureRig rig(c.rate, 1);
     rig.machine.dosClock().setDate(2026, 12, 31);

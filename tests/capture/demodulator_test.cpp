@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "host/files/posix_host_files.h"
-#include "support/program_rig.h"
 #include "host/signal/demodulated_source.h"
 #include "host/signal/file_input.h"
 #include "platform/dos/dos_vectors.h"
 #include "platform/pc/tick_wait.h"
+#include "support/program_rig.h"
 #include "support/test_support.h"
 
 namespace korva::capture {

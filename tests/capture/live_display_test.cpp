@@ -36,7 +36,6 @@ struct DisplayRig : test::ProgramRig {
     pass(display, PassKind::First, j, [level](int) { return level; });
     display.endLine(j);
   }
-
 };
 
 std::uint8_t planarColour(const Machine& machine, int x, int y) {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "dsp/fax_modulator.h"
-#include "support/program_rig.h"
 #include "host/signal/demodulated_source.h"
 #include "platform/pc/tick_wait.h"
+#include "support/program_rig.h"
 
 namespace korva::capture {
 namespace {

@@ -17,25 +17,25 @@ class ConfigurationTest : public ::testing::Test, public test::ProgramRig {
 
 TEST(Settings, DefaultRecordHasEveryFieldAtItsOffset) {
   const SettingsBytes b = serializeSettings(Settings{});
-  EXPECT_EQ(b[0], 1);                     // display type CGA
-  EXPECT_EQ(b[1], 0);                     // adapter CGA
-  EXPECT_EQ(b[2] | (b[3] << 8), 1140);    // white period
-  EXPECT_EQ(b[4] | (b[5] << 8), 1630);    // black period
-  EXPECT_EQ(b[8] | (b[9] << 8), 1864);    // clocks per pixel
-  EXPECT_EQ(b[10] | (b[11] << 8), 260);   // timing correction
-  EXPECT_EQ(b[12], 1);                    // EPSON 120 DPI
-  EXPECT_EQ(b[13], 1);                    // LPT2
-  EXPECT_EQ(b[14] | (b[15] << 8), 1);     // COM1
-  EXPECT_EQ(b[16] | (b[17] << 8), 2);     // IOC factor
-  EXPECT_EQ(b[18], 0x00);                 // custom EGA palette
+  EXPECT_EQ(b[0], 1);                    // display type CGA
+  EXPECT_EQ(b[1], 0);                    // adapter CGA
+  EXPECT_EQ(b[2] | (b[3] << 8), 1140);   // white period
+  EXPECT_EQ(b[4] | (b[5] << 8), 1630);   // black period
+  EXPECT_EQ(b[8] | (b[9] << 8), 1864);   // clocks per pixel
+  EXPECT_EQ(b[10] | (b[11] << 8), 260);  // timing correction
+  EXPECT_EQ(b[12], 1);                   // EPSON 120 DPI
+  EXPECT_EQ(b[13], 1);                   // LPT2
+  EXPECT_EQ(b[14] | (b[15] << 8), 1);    // COM1
+  EXPECT_EQ(b[16] | (b[17] << 8), 2);    // IOC factor
+  EXPECT_EQ(b[18], 0x00);                // custom EGA palette
   EXPECT_EQ(b[19], 0x08);
-  EXPECT_EQ(b[34], 0x00);                 // overscan
-  EXPECT_EQ(b[35 + 1], 0x1C);             // VGA blue 1
-  EXPECT_EQ(b[35 + 16 + 2], 0x1C);        // VGA green 2
-  EXPECT_EQ(b[35 + 32 + 15], 0x3F);       // VGA red 15
-  EXPECT_EQ(b[83] | (b[84] << 8), 4);     // interrupt line
-  EXPECT_EQ(b[86], 2);                    // 120 LPM
-  EXPECT_EQ(b[87], 0);                    // Monochrome
+  EXPECT_EQ(b[34], 0x00);              // overscan
+  EXPECT_EQ(b[35 + 1], 0x1C);          // VGA blue 1
+  EXPECT_EQ(b[35 + 16 + 2], 0x1C);     // VGA green 2
+  EXPECT_EQ(b[35 + 32 + 15], 0x3F);    // VGA red 15
+  EXPECT_EQ(b[83] | (b[84] << 8), 4);  // interrupt line
+  EXPECT_EQ(b[86], 2);                 // 120 LPM
+  EXPECT_EQ(b[87], 0);                 // Monochrome
 }
 
 TEST(Settings, RoundTripKeepsOutOfRangeValues) {

@@ -404,8 +404,8 @@ TEST(ImageViewer, PrintAndExportsGoToTheServicesOrBeepWithoutThem) {
   RecordingModule services;
   services.printResult = 1;
   RecordingModule::next = &services;
-  bench.overlay = overlay::Overlay::open(RecordingModule::kTable, {bench.screen, bench.dos, bench.configuration,
-                                                                   bench.autoStart, bench.picture});
+  bench.overlay = overlay::Overlay::open(
+      RecordingModule::kTable, {bench.screen, bench.dos, bench.configuration, bench.autoStart, bench.picture});
   bench.configuration.settings.printerKind = config::PrinterKind::HpLaser300;
   bench.configuration.working.displayMode = DisplayMode::Chart;
   bench.picture.currentFileName = "C:\\WX.FAX";

@@ -10,8 +10,8 @@
 
 #include "platform/fake_host_files.h"
 #include "platform/video/presenter.h"
-#include "support/scripted_host.h"
 #include "support/program_rig.h"
+#include "support/scripted_host.h"
 #include "support/test_support.h"
 
 namespace korva::files {

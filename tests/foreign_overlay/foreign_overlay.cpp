@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr korva::overlay::OverlayTable kForeignTable{0x0123456789ABCDEFull, nullptr, nullptr, nullptr, nullptr,
-                                                     nullptr,               nullptr, nullptr, nullptr};
+constexpr korva::overlay::OverlayTable kForeignTable{
+    0x0123456789ABCDEFull, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

@@ -13,8 +13,8 @@
 namespace korva::overlay {
 namespace {
 
-using ui::ScheduleEntry;
 using platform::HostKey;
+using ui::ScheduleEntry;
 
 bool sameEntry(const ScheduleEntry& a, const ScheduleEntry& b) {
   return a.month == b.month && a.day == b.day && a.year == b.year && a.hour == b.hour && a.minute == b.minute &&

@@ -88,7 +88,8 @@ struct OverlayRig : ProgramRig {
   RecordingPrinter printer;
   platform::ParallelPort port{platform::kParallelPortBases[1], &printer};
   std::uint16_t& lineCount = picture.header.lineCount;
-  OverlayCalls services{overlay::Overlay::open(*korva_overlay_table(), {screen, dos, configuration, autoStart, picture})};
+  OverlayCalls services{
+      overlay::Overlay::open(*korva_overlay_table(), {screen, dos, configuration, autoStart, picture})};
 
   void fill(auto levelAt) {
     for (int y = 0; y < files::kImageLines; ++y) {

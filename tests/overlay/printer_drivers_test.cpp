@@ -31,9 +31,7 @@ const Model kModels[] = {
 
 class PrinterDrivers : public ::testing::TestWithParam<Model> {
  protected:
-  std::uint8_t print(test::OverlayCalls::Print request) {
-    return *rig.services.print(GetParam().kind, request);
-  }
+  std::uint8_t print(test::OverlayCalls::Print request) { return *rig.services.print(GetParam().kind, request); }
   PrintedPage lastPage() {
     EXPECT_FALSE(rig.printer.jobs.empty());
     return GetParam().decode(rig.printer.jobs.back());
@@ -135,9 +133,7 @@ TEST_P(PrinterDrivers, NotReadyPrintsNothingOrStopsAndEndsTheJob) {
   for (const auto& c : cases) {
     OverlayRig r;
     c.arrange(r);
-    EXPECT_EQ(*r.services.print(GetParam().kind, {0, 0, 640, 800, "", false}),
-              overlay::kPrinterNotReady)
-        << c.what;
+    EXPECT_EQ(*r.services.print(GetParam().kind, {0, 0, 640, 800, "", false}), overlay::kPrinterNotReady) << c.what;
     EXPECT_EQ(r.printer.endedJobs, c.jobEnded ? 1 : 0) << c.what;
   }
   // A port with nothing plugged in reads as out of paper.
@@ -145,8 +141,7 @@ TEST_P(PrinterDrivers, NotReadyPrintsNothingOrStopsAndEndsTheJob) {
   platform::ParallelPort empty(platform::kParallelPortBases[0], nullptr);
   platform::installParallelPort(r.machine, 0, empty);
   r.configuration.printerDevice = "LPT1";
-  EXPECT_EQ(*r.services.print(GetParam().kind, {0, 0, 640, 800, "", false}),
-            overlay::kPrinterNotReady);
+  EXPECT_EQ(*r.services.print(GetParam().kind, {0, 0, 640, 800, "", false}), overlay::kPrinterNotReady);
 }
 
 TEST_P(PrinterDrivers, AKeyAbortsAndEndsThePageCleanly) {

@@ -266,14 +266,13 @@ TEST(AutoStartScenario, APictureThatDoesNotFitOnTheDiskIsNeitherLostNorForgotten
   // The first picture's save fails and waits for the user (the WAIT keeps the key from
   // breaking off the wait for the start tone); the next broadcast asks before it would take the
   // place of the unsaved picture (N keeps it and ends AutoStart), and so does Quit.
-  const KorvaRun run = folder.run(setUpKeys(3, "wx", false) +
-                                      "WAIT 120000\nSNAP failed\nKEY Space\nSNAP next\nKEY N\nKEY Q\nSNAP quit\nKEY N\n",
-                                  {"--com1", "file:broadcasts.wav"});
+  const KorvaRun run = folder.run(
+      setUpKeys(3, "wx", false) + "WAIT 120000\nSNAP failed\nKEY Space\nSNAP next\nKEY N\nKEY Q\nSNAP quit\nKEY N\n",
+      {"--com1", "file:broadcasts.wav"});
   EXPECT_EQ(run.exitCode, 3) << run.output;
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "WX01.FAX"));
   EXPECT_EQ(folder.row("failed", 23), "    Error writing file: WX01.FAX Press any key to continue.");
-  EXPECT_EQ(folder.row("next", 24),
-            "    The current memory image is not saved. Do you wish to proceed (Y/N)?");
+  EXPECT_EQ(folder.row("next", 24), "    The current memory image is not saved. Do you wish to proceed (Y/N)?");
   EXPECT_EQ(folder.row("quit", 24), "    Memory image has not been saved. Do you still wish to quit (Y/N)?");
   EXPECT_EQ(folder.row("final", 6), "                      AutoStart       [off]");
 }

@@ -117,11 +117,11 @@ TEST(MainMenu, DamagedSettingsDoNotCrash) {
   bytes[14] = 0;    // COM port 0
   bytes[2] = 0xFF;  // white period 65535
   bytes[3] = 0xFF;
-  bytes[86] = 9;    // line rate
-  bytes[16] = 0;    // IOC factor 0
-  bytes[87] = 9;    // display mode
-  bytes[0] = 99;    // display type
-  bytes[1] = 99;    // adapter
+  bytes[86] = 9;  // line rate
+  bytes[16] = 0;  // IOC factor 0
+  bytes[87] = 9;  // display mode
+  bytes[0] = 99;  // display type
+  bytes[1] = 99;  // adapter
   writeFileBytes(folder.path() / "KORVA.DAT", bytes);
   const KorvaRun run = folder.run("SNAP menu\nKEY L\nKEY I\nKEY D\nSNAP after\nKEY Q\n");
   EXPECT_EQ(run.exitCode, 0) << run.output;

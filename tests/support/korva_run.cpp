@@ -12,7 +12,8 @@ KorvaFolder::KorvaFolder(bool withOverlay) {
   // The binary also finds the module beside itself; point it at a copy of the binary in the
   // scratch folder so that "no KORVA.OVR here" really means none.
   std::filesystem::copy_file(std::filesystem::path(KORVA_BIN_DIR) / "korva", scratch_.path() / "korva");
-  if (withOverlay) std::filesystem::copy_file(std::filesystem::path(KORVA_BIN_DIR) / "KORVA.OVR", scratch_.path() / "KORVA.OVR");
+  if (withOverlay)
+    std::filesystem::copy_file(std::filesystem::path(KORVA_BIN_DIR) / "KORVA.OVR", scratch_.path() / "KORVA.OVR");
 }
 
 KorvaRun KorvaFolder::run(const std::string& script, const std::vector<std::string>& extraArgs) {
@@ -38,7 +39,9 @@ KorvaRun KorvaFolder::run(const std::string& script, const std::vector<std::stri
   return result;
 }
 
-std::string KorvaFolder::snapshot(const std::string& name) const { return readFileText(scratch_.path() / (name + ".txt")); }
+std::string KorvaFolder::snapshot(const std::string& name) const {
+  return readFileText(scratch_.path() / (name + ".txt"));
+}
 
 std::string KorvaFolder::row(const std::string& name, int row) const {
   const std::string text = snapshot(name);

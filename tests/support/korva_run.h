@@ -30,7 +30,7 @@ class KorvaFolder {
 
   // Runs `korva --headless --keys SCRIPT` (script text given here) plus `extraArgs`.
   KorvaRun run(const std::string& script, const std::vector<std::string>& extraArgs = {});
-  std::string snapshot(const std::string& name) const;  // the .txt of a snapshot
+  std::string snapshot(const std::string& name) const;      // the .txt of a snapshot
   std::string row(const std::string& name, int row) const;  // one row (1..25) of it
 
   // Later runs find the disk full once a file would grow past `bytes`: writes beyond it fail.

@@ -53,7 +53,9 @@ void HeadlessHost::timeAdvanced(platform::Machine& machine) {
   }
 }
 
-void HeadlessHost::bell(platform::Machine&) { ++bells_; }
+void HeadlessHost::bell(platform::Machine&) {
+  ++bells_;
+}
 
 void HeadlessHost::writeSnapshot(platform::Machine& machine, const std::string& name) {
   const std::filesystem::path base = snapDir_ / name;

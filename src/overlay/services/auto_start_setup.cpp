@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, kFields> kFieldHeading = {"Month",  "Day"
 constexpr int kHeadingRow = 5;
 constexpr int kFirstEntryRow = 7;
 constexpr int kQuitRow = kFirstEntryRow + static_cast<int>(ui::kScheduleEntries) + 1;  // 14
-constexpr int kQuitColumn = 20;                                                             // after "Quit when done  ["
+constexpr int kQuitColumn = 20;                                                        // after "Quit when done  ["
 constexpr int kRows = static_cast<int>(ui::kScheduleEntries) + 1;  // the entries, then "quit when done"
 
 constexpr std::string_view kTitle = "AUTOSTART SET-UP";

@@ -15,7 +15,9 @@
 namespace korva::overlay {
 namespace {
 
-std::string_view textOf(OverlayText text) { return {text.data, text.size}; }
+std::string_view textOf(OverlayText text) {
+  return {text.data, text.size};
+}
 
 // The driver a printer kind chooses; nothing for a kind outside the six printers.
 std::optional<PrinterModel> modelOf(std::uint8_t printerKind) {

@@ -5,12 +5,12 @@
 
 #include "platform/bios/bios_data_area.h"
 #include "platform/bios/video_bios.h"
+#include "platform/console.h"
+#include "platform/dos/dos_files.h"
+#include "platform/machine.h"
 #include "platform/pc/ega_vga.h"
 #include "platform/pc/video_segments.h"
 #include "platform/video/png_encoder.h"
-#include "platform/dos/dos_files.h"
-#include "platform/machine.h"
-#include "platform/console.h"
 
 namespace korva::overlay {
 namespace {

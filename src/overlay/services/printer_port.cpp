@@ -1,8 +1,8 @@
 #include "overlay/services/printer_port.h"
 
 #include "platform/bios/bios_data_area.h"
-#include "platform/pc/parallel_port.h"
 #include "platform/machine.h"
+#include "platform/pc/parallel_port.h"
 
 namespace korva::overlay {
 namespace {

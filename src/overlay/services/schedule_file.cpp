@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/dos/record_bytes.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/record_bytes.h"
 #include "platform/machine.h"
 
 namespace korva::overlay {

@@ -17,7 +17,7 @@ constexpr std::uint16_t kCrtModeControl = 0x0065;
 
 // 6845 register values of the Hercules card's text mode.
 constexpr std::array<std::uint8_t, 12> kHerculesTextCrtc = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06,
-                                                             0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
+                                                            0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C};
 
 // The attribute palettes the EGA BIOS loads: 200-line modes use the CGA colours with bit 4
 // as intensity, the others the sixteen standard colours as r g b R G B bytes.
@@ -117,8 +117,7 @@ void VideoBios::resetEgaVga(bool graphics, int lines) {
   card.setCrtcRegister(ega_crtc::kStartHigh, 0);
   card.setCrtcRegister(ega_crtc::kStartLow, 0);
   card.setCrtcRegister(ega_crtc::kVerticalDisplayEnd, static_cast<std::uint8_t>(end));
-  card.setCrtcRegister(ega_crtc::kOverflow,
-                       static_cast<std::uint8_t>(((end >> 7) & 0x02) | ((end >> 3) & 0x40)));
+  card.setCrtcRegister(ega_crtc::kOverflow, static_cast<std::uint8_t>(((end >> 7) & 0x02) | ((end >> 3) & 0x40)));
   const bool lines200 = lines == 200;
   const auto& palette = lines200 ? kPalette200 : kPalette350;
   for (std::uint8_t i = 0; i < palette.size(); ++i) card.setAttributeRegister(i, palette[i]);
@@ -136,7 +135,8 @@ void VideoBios::setCgaPalette(std::uint8_t bh, std::uint8_t bl) {
   if (bh == 0x00) {
     value = static_cast<std::uint8_t>((value & ~0x1F) | (bl & 0x1F));
   } else if (bh == 0x01) {
-    value = static_cast<std::uint8_t>((value & ~cga_colour::kPalette1) | ((bl & 0x01) != 0 ? cga_colour::kPalette1 : 0));
+    value =
+        static_cast<std::uint8_t>((value & ~cga_colour::kPalette1) | ((bl & 0x01) != 0 ? cga_colour::kPalette1 : 0));
   } else {
     return;
   }
@@ -167,7 +167,9 @@ void VideoBios::readDacRegister(std::uint16_t reg, std::uint8_t& red, std::uint8
   blue = colour.blue;
 }
 
-std::uint8_t VideoBios::mode() const { return memory_.read8(bda::kSegment, bda::kVideoMode); }
+std::uint8_t VideoBios::mode() const {
+  return memory_.read8(bda::kSegment, bda::kVideoMode);
+}
 
 std::uint16_t VideoBios::textSegment() const {
   return mode() == kModeMonoText ? kMonoTextSegment : kColourTextSegment;
@@ -178,7 +180,11 @@ void VideoBios::setCursor(int column, int row) {
   memory_.write8(bda::kSegment, bda::kCursorPosition + 1, static_cast<std::uint8_t>(row));
 }
 
-int VideoBios::cursorColumn() const { return memory_.read8(bda::kSegment, bda::kCursorPosition); }
-int VideoBios::cursorRow() const { return memory_.read8(bda::kSegment, bda::kCursorPosition + 1); }
+int VideoBios::cursorColumn() const {
+  return memory_.read8(bda::kSegment, bda::kCursorPosition);
+}
+int VideoBios::cursorRow() const {
+  return memory_.read8(bda::kSegment, bda::kCursorPosition + 1);
+}
 
 }  // namespace korva::platform

@@ -197,7 +197,8 @@ std::string textSnapshot(const Machine& machine) {
     std::string line;
     std::size_t keep = 0;
     for (int column = 0; column < kTextColumns; ++column) {
-      const std::uint8_t c = machine.memory().read8(segment, static_cast<std::uint16_t>((row * kTextColumns + column) * 2));
+      const std::uint8_t c =
+          machine.memory().read8(segment, static_cast<std::uint16_t>((row * kTextColumns + column) * 2));
       appendUtf8(line, c);
       if (c != ' ' && c != 0 && c != 0xFF) keep = line.size();
     }
