@@ -242,8 +242,7 @@ void configureHardware(ui::Screen& screen, Configuration& configuration, const C
   drawConfigHeader(screen, configuration.screenBackground);
   for (bool done = false; !done;) {
     drawRows(screen, configuration);
-    const ui::KeyCode key =
-        screen.textEntry.selectMenuItem(kFirstValueRow - 1, 24, 55, kConfigurationKeys);
+    const ui::KeyCode key = screen.textEntry.selectMenuItem(kFirstValueRow - 1, 24, 55, kConfigurationKeys);
     switch (key) {
       case 'C':
         s.clocksPerPixel = editedNumber(screen, rowOf('C'), s.clocksPerPixel);

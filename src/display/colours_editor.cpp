@@ -100,7 +100,8 @@ void markSwatch(platform::Machine& machine, int n, std::uint8_t colour) {
 }
 
 void stepVgaColour(config::VgaPalette& palette, int swatch, int component, int step) {
-  std::uint8_t& value = palette[static_cast<std::size_t>(16 * component + swatch)];
+  const int index = 16 * component + swatch;
+  std::uint8_t& value = palette[static_cast<std::size_t>(index)];
   value = static_cast<std::uint8_t>(std::clamp(value + step, 0, 63));
 }
 

@@ -60,14 +60,20 @@ class ConfigurationScreenTest : public ::testing::Test, public test::ProgramRig 
 TEST_F(ConfigurationScreenTest, TheDefaultsShowOnTheirRowsUnderTheTitle) {
   runUntilOutOfKeys();
   EXPECT_EQ(row(1), std::string(20, ' ') + "KORVALENTOGRAPH PROGRAM CONFIGURATION");
-  const std::vector<std::string> expected = {
-      "Clocks per Pixel       [1864]",       "Timing Correction      [260]",
-      "White Frequency        [2087]",       "Black Frequency        [1460]",
-      "Kind of Printer        [EPSON 120 DPI]", "Printer Port           [LPT2]",
-      "Graphic Card Type      [CGA]",        "Video Display Type     [CGA]",
-      "Demodulator Port       [COM1]",       "Interrupt Number       [4]",
-      "Real Time Clock        [PRESENT]",    "User programmed colors",
-      "",                                    "Quit"};
+  const std::vector<std::string> expected = {"Clocks per Pixel       [1864]",
+                                             "Timing Correction      [260]",
+                                             "White Frequency        [2087]",
+                                             "Black Frequency        [1460]",
+                                             "Kind of Printer        [EPSON 120 DPI]",
+                                             "Printer Port           [LPT2]",
+                                             "Graphic Card Type      [CGA]",
+                                             "Video Display Type     [CGA]",
+                                             "Demodulator Port       [COM1]",
+                                             "Interrupt Number       [4]",
+                                             "Real Time Clock        [PRESENT]",
+                                             "User programmed colors",
+                                             "",
+                                             "Quit"};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const int r = 5 + static_cast<int>(i);
     EXPECT_EQ(row(r), expected[i].empty() ? std::string() : kIndent + expected[i]) << "row " << r;
@@ -182,9 +188,12 @@ TEST_F(ConfigurationScreenTest, DisplayTypeGoesRoundAndOnEgaSetsThePaletteForIts
     const char* name;
     const EgaPalette* palette;  // nothing: the user's stays
   } steps[] = {
-      {DisplayType::CompositeBw, "Composite/BW", &kEgaCustomDefault}, {DisplayType::Cga, "CGA", &kEgaComposite200},
-      {DisplayType::Ega, "EGA", &kEgaCustomDefault},                  {DisplayType::Vga, "VGA", nullptr},
-      {DisplayType::BacklitLcd, "Backlit LCD", nullptr},              {DisplayType::Monochrome, "Monochrome", nullptr},
+      {DisplayType::CompositeBw, "Composite/BW", &kEgaCustomDefault},
+      {DisplayType::Cga, "CGA", &kEgaComposite200},
+      {DisplayType::Ega, "EGA", &kEgaCustomDefault},
+      {DisplayType::Vga, "VGA", nullptr},
+      {DisplayType::BacklitLcd, "Backlit LCD", nullptr},
+      {DisplayType::Monochrome, "Monochrome", nullptr},
   };
   for (const auto& step : steps) {
     s.customEgaPalette = user;
@@ -231,10 +240,10 @@ TEST_F(ConfigurationScreenTest, InterruptNumberTakesLines2To8AndRefusesTheRest) 
     std::uint16_t result;
     int bells;
   } cases[] = {
-      {"9", 4, 1},  {"7", 7, 0},         {"8", 8, 0},  {"2", 2, 0},
-      {"1", 4, 1},  {"0", 4, 1},         {"-3", 4, 1}, {"X", 4, 1},  // a word that is no number reads as 0
-      {"  5 IRQ", 5, 0},                                              // the first word counts
-      {"\n \n6", 6, 0},                                               // blank lines are skipped
+      {"9", 4, 1},       {"7", 7, 0}, {"8", 8, 0},  {"2", 2, 0},
+      {"1", 4, 1},       {"0", 4, 1}, {"-3", 4, 1}, {"X", 4, 1},  // a word that is no number reads as 0
+      {"  5 IRQ", 5, 0},                                          // the first word counts
+      {"\n \n6", 6, 0},                                           // blank lines are skipped
   };
   for (const auto& c : cases) {
     configuration.settings.interruptNumber = 4;

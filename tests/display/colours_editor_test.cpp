@@ -106,8 +106,7 @@ TEST_F(ColoursEditorTest, TheKeypadStepsTheSelectedSwatchAndTheScreenShowsItAtOn
        },
        [](const config::Settings& s) { EXPECT_EQ(s.customVgaPalette[1], 63); }},
       {"VGA: End lowers blue by 1, not below 0", AdapterKind::Vga, DisplayType::Vga,
-       [](auto& h) { h.key(HostKey::End); },
-       [](const config::Settings& s) { EXPECT_EQ(s.customVgaPalette[0], 0); }},
+       [](auto& h) { h.key(HostKey::End); }, [](const config::Settings& s) { EXPECT_EQ(s.customVgaPalette[0], 0); }},
       {"VGA: Up, PgUp, 2 and 3 on swatch 2", AdapterKind::Vga, DisplayType::Vga,
        [](auto& h) {
          h.key(HostKey::Right);
@@ -185,19 +184,16 @@ TEST_F(ColoursEditorTest, UOpensTheCustomColoursScreenOfEachCardAndComesBackInTe
     AdapterKind adapter;
     DisplayType display;
     std::uint8_t graphicsMode;  // 0: no editor
-  } cases[] = {{AdapterKind::Ega, DisplayType::Ega, 0x10},
-               {AdapterKind::Ega, DisplayType::Cga, 0x0E},
-               {AdapterKind::Ega, DisplayType::Vga, 0x0E},
-               {AdapterKind::Vga, DisplayType::Monochrome, 0x12},
-               {AdapterKind::Cga, DisplayType::Cga, 0},
-               {AdapterKind::Hercules, DisplayType::Monochrome, 0}};
+  } cases[] = {{AdapterKind::Ega, DisplayType::Ega, 0x10}, {AdapterKind::Ega, DisplayType::Cga, 0x0E},
+               {AdapterKind::Ega, DisplayType::Vga, 0x0E}, {AdapterKind::Vga, DisplayType::Monochrome, 0x12},
+               {AdapterKind::Cga, DisplayType::Cga, 0},    {AdapterKind::Hercules, DisplayType::Monochrome, 0}};
   for (const auto& c : cases) {
     configuration.settings = config::Settings{};
     configuration.settings.customEgaPalette[5] = 0x2A;
     fitCard(c.adapter, c.display);
     const config::Settings before = configuration.settings;
-    const std::string name = std::string(config::adapterName(c.adapter)) + " on " +
-                             std::string(config::displayTypeName(c.display));
+    const std::string name =
+        std::string(config::adapterName(c.adapter)) + " on " + std::string(config::displayTypeName(c.display));
     if (c.graphicsMode != 0) {
       EXPECT_THROW(setUp(), test::OutOfKeys) << name;
       EXPECT_EQ(machine.video().mode(), c.graphicsMode) << name;
