@@ -40,8 +40,11 @@ TEST(ConfigurationScreen, EveryRowChangedAndMadePermanentIsWhatTheNextRunShows) 
   ASSERT_TRUE(colours.ok()) << colours.error;
   // Swatch 1 of the default table is blue 1Ch; red 8 now, in DAC units widened to 8 bits.
   EXPECT_EQ(colours.frame.at(60, 8), 0x200071u);
-  // The main menu at once in the Backlit LCD's colours: black, the title bar black on gray.
+  // The main menu comes back at once in the Backlit LCD's colours: black where it was blue.
   EXPECT_EQ(folder.row("menu", 1), std::string(25, ' ') + "KORVALENTOGRAPH PROGRAM [V5.0a]");
+  const DecodedPng menu = readPngFile(folder.path() / "menu.png");
+  ASSERT_TRUE(menu.ok()) << menu.error;
+  EXPECT_EQ(menu.frame.at(4, 100), 0x000000u);
 
   const std::vector<std::string> expected = {
       "Clocks per Pixel       [1865]", "Timing Correction      [300]",           "White Frequency        [2301]",
