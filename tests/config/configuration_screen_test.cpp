@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -316,19 +317,37 @@ TEST_F(ConfigurationScreenTest, QAnsweredYWritesTheWholeRecord) {
   EXPECT_EQ(bytes[83], 3);
 }
 
-TEST_F(ConfigurationScreenTest, AFailedWriteIsToldAndTheOldFileKept) {
-  const auto before = test::readFileBytes(settingsPath());
-  disk.setReplaceFails(true);
-  host.type("K");
-  quitAnswering('Y');
-  host.type(" ");  // the key the message asks for
-  run();
-  EXPECT_EQ(row(24), std::string(4, ' ') + "Cannot write KORVA.DAT: the settings file is unchanged. Press any key.");
-  EXPECT_EQ(host.bells, 1);
-  EXPECT_EQ(test::readFileBytes(settingsPath()), before);
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) left.push_back(entry.path().filename());
-  EXPECT_EQ(left, std::vector<std::string>{"KORVA.DAT"});  // no temporary left behind
+TEST(ConfigurationScreenWrite, AFailedWriteIsToldAndTheOldFileKept) {
+  const struct {
+    const char* name;
+    std::function<void(test::LimitedHostFiles&)> fault;
+  } cases[] = {
+      {"the disk full halfway", [](auto& d) { d.setFreeBytes(40); }},
+      {"the new file not stored", [](auto& d) { d.setSyncFails(true); }},
+      {"the rename over the old file refused", [](auto& d) { d.setReplaceFails(true); }},
+  };
+  for (const auto& c : cases) {
+    test::ProgramRig rig;
+    test::ScriptedHost keys{rig.machine};
+    rig.configuration.loadSettings();
+    const auto path = rig.scratch.path() / "KORVA.DAT";
+    const auto before = test::readFileBytes(path);
+    c.fault(rig.disk);
+    keys.type("KQY ");  // a change, Quit, Yes, and the key the message asks for
+    configureHardware(rig.screen, rig.configuration, {});
+    std::istringstream screenText(platform::textSnapshot(rig.machine));
+    std::string row24;
+    for (int r = 1; r <= 24; ++r) std::getline(screenText, row24);
+    EXPECT_EQ(row24, "    Cannot write KORVA.DAT: the settings file is unchanged. Press any key.") << c.name;
+    EXPECT_EQ(keys.bells, 1) << c.name;
+    EXPECT_EQ(keys.pending(), 0u) << c.name;
+    EXPECT_EQ(test::readFileBytes(path), before) << c.name;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.scratch.path())) {
+      left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"KORVA.DAT"}) << c.name;  // no temporary left behind
+  }
 }
 
 TEST_F(ConfigurationScreenTest, LeavingPutsTheMenuStateBackAndRecomputesWhatFollowsFromTheSettings) {
