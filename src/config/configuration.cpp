@@ -13,6 +13,12 @@ std::optional<std::uint16_t> uartBaseOf(std::uint16_t comPort) {
   return platform::kComBases[comPort - 1u];
 }
 
+std::string printerDeviceOf(std::uint8_t printerPort) {
+  std::string device = "LPT1";
+  device[3] = static_cast<char>('1' + printerPort);
+  return device;
+}
+
 bool Configuration::readRecord(std::string_view name, Settings& into) {
   const auto opened = dos_.open(name, platform::DosAccess::Read);
   if (!opened.ok()) return false;
@@ -53,8 +59,7 @@ void Configuration::loadSettings() {
 
 void Configuration::deriveFromSettings() {
   demodulatorBase = uartBaseOf(settings.comPort);
-  printerDevice = "LPT1";
-  printerDevice[3] = static_cast<char>('1' + settings.printerPort);
+  printerDevice = printerDeviceOf(settings.printerPort);
   tuningScopeAdapter = settings.adapterKind;
 
   const bool dark = settings.displayType == DisplayType::CompositeBw ||

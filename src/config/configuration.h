@@ -32,6 +32,8 @@ struct WorkingValues {
 
 // UART base address of COM1..COM4, or nothing for another port number.
 std::optional<std::uint16_t> uartBaseOf(std::uint16_t comPort);
+// The printer device of a printer port: "LPT1" with its digit 1 + port.
+std::string printerDeviceOf(std::uint8_t printerPort);
 
 class Configuration {
  public:

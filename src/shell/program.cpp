@@ -1,5 +1,7 @@
 #include "shell/program.h"
 
+#include "config/configuration_screen.h"
+#include "display/colours_editor.h"
 #include "display/display_mode.h"
 #include "display/image_viewer.h"
 #include "display/video_layer.h"
@@ -88,6 +90,7 @@ void Program::runCommand(ui::KeyCode command) {
     case 'P': printCommand(); break;
     case 'V': viewCommand(); break;
     case 'W': writeCommand(); break;
+    case 'H': hardwareCommand(); break;
     case 'Q': quitCommand(); break;
     default: screen_.console.write("\a"); break;  // commands still to come answer with the bell
   }
@@ -210,6 +213,13 @@ void Program::printCommand() {
   screen_.console.write("\a");
   screen_.console.writeLine();
   state_.lastKey = screen_.textEntry.getKey();
+}
+
+void Program::hardwareCommand() {
+  config::configureHardware(screen_, configuration_, [this] {
+    display::setUpCustomColours(screen_, configuration_, picture_, state_.brightnessShift);
+  });
+  receiver_.demodulator.setDemodulatorPort(configuration_);
 }
 
 void Program::quitCommand() {
