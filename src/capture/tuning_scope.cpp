@@ -228,8 +228,8 @@ void TuningScope::drawSegment(int x, int a, int b) {
 // 59 characters: through the BIOS on CGA, from the firmware's 8 x 8 patterns on Hercules,
 // whose BIOS knows no graphics.
 void TuningScope::drawTitle() {
-  const std::string title = "Tuning Oscilloscope: White Level=" + levelText(levels_.whiteHz) +
-                            "  Black_level=" + levelText(levels_.blackHz);
+  const std::string title =
+      "Tuning Oscilloscope: White Level=" + levelText(levels_.whiteHz) + "  Black_level=" + levelText(levels_.blackHz);
   platform::Machine& machine = receiver_.screen.machine;
   if (!hercules_) {
     machine.video().setCursor(0, 0);
@@ -250,7 +250,8 @@ void TuningScope::drawTitle() {
 void TuningScope::clearScreen() {
   platform::Machine& machine = receiver_.screen.machine;
   const std::uint32_t bytes = hercules_ ? kHerculesScreenBytes : kCgaScreenBytes;
-  for (std::uint32_t offset = 0; offset < bytes; ++offset) machine.poke(segment_, static_cast<std::uint16_t>(offset), 0);
+  for (std::uint32_t offset = 0; offset < bytes; ++offset)
+    machine.poke(segment_, static_cast<std::uint16_t>(offset), 0);
 }
 
 // The DOS clock stood still while the demodulator was installed.

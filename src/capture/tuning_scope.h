@@ -77,7 +77,7 @@ class TuningScope {
   Receiver& receiver_;
   config::Settings& settings_;
   bool hercules_;
-  int shift_;        // a period in timer counts shifted right by it is a screen row
+  int shift_;         // a period in timer counts shifted right by it is a screen row
   int lastTraceRow_;  // the last row but one
   std::uint16_t segment_;
   std::vector<std::uint16_t> rows_;  // the video-memory offset of every screen row
