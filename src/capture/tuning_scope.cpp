@@ -138,7 +138,7 @@ TuningScope::TuningScope(Receiver& receiver, config::Settings& settings, config:
 
 void TuningScope::run() {
   platform::Machine& machine = receiver_.screen.machine;
-  // Three per sweep: the clock moves on 1.5 s a sweep.
+  // Half seconds, three a sweep; 32 bits, so that hours of tuning do not wrap it.
   std::uint32_t sweepCounter = 0;
   if (hercules_) {
     display::setHerculesGraphics(machine);
@@ -155,6 +155,7 @@ void TuningScope::run() {
   }
   receiver_.demodulator.removeDemodulator();
   correctTimeOfDay(sweepCounter);
+  // Text mode 3; a Hercules card leaves graphics only through its own registers.
   display::leavePictureMode(machine, hercules_ ? config::AdapterKind::Hercules : config::AdapterKind::Cga);
 }
 
@@ -169,8 +170,8 @@ int TuningScope::scopeSweep() {
   invertRow(whiteRow());
   invertRow(blackRow());
   for (int x = 0; x < kScopeColumns; ++x) {
-    // Two samples a column, each joined to the one before; the histogram counts the second
-    // reading of the first.
+    // Two samples a column, each joined to the one before. The trace takes the period read
+    // before each tick, the histogram the one read after the column's first tick.
     for (int sample = 0; sample < 2; ++sample) {
       const int row = traceRow();
       drawSegment(x, previous, row);
