@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include "capture/tuning_scope.h"
 #include "config/configuration_screen.h"
 #include "display/colours_editor.h"
 #include "display/display_mode.h"
@@ -83,6 +84,7 @@ void Program::runCommand(ui::KeyCode command) {
   switch (command) {
     case 'C': captureCommand(); break;
     case 'A': autoStartCommand(); break;
+    case 'T': capture::runTuningScope(receiver_, configuration_); break;
     case 'L': lineRateCommand(); break;
     case 'I': iocCommand(); break;
     case 'D': displayModeCommand(); break;

@@ -7,51 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <numeric>
-#include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include "display/video_layer.h"
-#include "platform/host_port.h"
 #include "platform/pc/machine_clock.h"
 #include "platform/pc/pic8259.h"
 #include "support/program_rig.h"
+#include "support/timed_keys.h"
 
 namespace korva::capture {
 namespace test {
-
-// Keys that a person presses at given machine times; a blocking read waits for the next one,
-// moving time on to it.
-class TimedKeys final : public platform::HostPort {
- public:
-  explicit TimedKeys(platform::Machine& machine) { machine.attachHost(*this); }
-  void press(std::uint64_t atCounts, char c) { keys_.push_back({atCounts, static_cast<std::uint8_t>(c)}); }
-
-  std::optional<std::uint64_t> serviceKeyboard(platform::Machine& machine, bool blocking) override {
-    if (keys_.empty()) {
-      if (blocking) throw std::runtime_error("the capture waits for a key the test did not press");
-      return std::nullopt;
-    }
-    if (keys_.front().at > machine.clock().now()) {
-      return blocking ? std::optional(keys_.front().at) : std::nullopt;
-    }
-    machine.keyboard().pushKeystroke({keys_.front().character, 0x10});
-    keys_.pop_front();
-    return std::nullopt;
-  }
-  void timeAdvanced(platform::Machine&) override {}
-  void bell(platform::Machine&) override {}
-
- private:
-  struct Key {
-    std::uint64_t at;
-    std::uint8_t character;
-  };
-  std::deque<Key> keys_;
-};
 
 // Edges of a tone whose period gives the wanted gray level; the level may change at every
 // edge. Half a period passes between two edges.
@@ -156,7 +123,7 @@ struct CaptureRig : korva::test::ProgramRig {
   Demodulator& demodulator = receiver.demodulator;
   std::uint8_t lastKey = ' ';  // what ended the last run
   CountingWaits waits;
-  TimedKeys keys{machine};
+  korva::test::TimedKeys keys{machine};
   std::uint64_t start = machine.clock().now();
   LevelSource source{start};
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
+#include "platform/pc/cga.h"
+#include "platform/video/rom_fonts.h"
 
 namespace korva::platform {
 namespace {
@@ -58,6 +60,65 @@ TEST(VideoBiosCga, ReturnToTextModeShowsTextAgain) {
   machine.video().setMode(0x03);
   EXPECT_FALSE(machine.cga().graphics());
   EXPECT_EQ(machine.memory().read16(0xB800, 0), 0x0720);
+}
+
+// Teletype output draws 8 x 8 glyphs at the cursor in the CGA graphics modes.
+TEST(VideoBiosCga, TeletypeDrawsGlyphsAtTheCursorAndMovesOn) {
+  const auto glyphRow = [](char c, int k) {
+    return kRomFont8x8[static_cast<std::size_t>(c) * 8 + static_cast<std::size_t>(k)];
+  };
+  struct Case {
+    std::uint8_t mode;
+    std::uint8_t colour;
+    int bytesPerGlyph;
+  };
+  for (const Case c : {Case{0x06, 1, 1}, Case{0x04, 2, 2}}) {
+    Machine machine;
+    machine.fitDisplayAdapter(DisplayAdapter::Cga);
+    machine.video().setMode(c.mode);
+    machine.video().setCursor(3, 2);
+    for (const char ch : {'K', '\r', '\n', 'x'}) machine.video().writeTeletype(static_cast<std::uint8_t>(ch), c.colour);
+    EXPECT_EQ(machine.video().cursorColumn(), 1);
+    EXPECT_EQ(machine.video().cursorRow(), 3);
+    for (int k = 0; k < 8; ++k) {
+      const auto at = [&](int row, int column) {
+        return machine.memory().read8(0xB800,
+                                      static_cast<std::uint16_t>(cgaRowOffset(row * 8 + k) + column * c.bytesPerGlyph));
+      };
+      if (c.bytesPerGlyph == 1) {
+        EXPECT_EQ(at(2, 3), glyphRow('K', k)) << k;
+        EXPECT_EQ(at(3, 0), glyphRow('x', k)) << k;
+      } else {
+        // Colour 2 is the pair 10b for every set pixel: the high nibble of the glyph row
+        // becomes the first byte.
+        std::uint8_t expected = 0;
+        for (int bit = 7; bit >= 4; --bit)
+          expected = static_cast<std::uint8_t>(expected << 2 | (((glyphRow('K', k) >> bit) & 1) != 0 ? 2 : 0));
+        EXPECT_EQ(at(2, 3), expected) << k;
+      }
+    }
+  }
+}
+
+TEST(VideoBiosCga, TeletypeXorsWithBit7WrapsAtTheLastColumnAndScrollsAtTheBottom) {
+  Machine machine;
+  machine.fitDisplayAdapter(DisplayAdapter::Cga);
+  machine.video().setMode(0x06);
+  const auto byteAt = [&](int line, int column) {
+    return machine.memory().read8(0xB800, static_cast<std::uint16_t>(cgaRowOffset(line) + column));
+  };
+  machine.video().setCursor(0, 0);
+  machine.video().writeTeletype('#', 1);
+  machine.video().setCursor(0, 0);
+  machine.video().writeTeletype('#', 0x81);
+  EXPECT_EQ(byteAt(1, 0), 0) << "the same glyph XORed away";
+  machine.video().setCursor(79, 24);
+  machine.video().writeTeletype('#', 1);
+  // The last cell of the last row: the page moves up a row and the cursor starts the new one.
+  EXPECT_EQ(machine.video().cursorColumn(), 0);
+  EXPECT_EQ(machine.video().cursorRow(), 24);
+  EXPECT_EQ(byteAt(23 * 8 + 1, 79), kRomFont8x8['#' * 8 + 1]);
+  EXPECT_EQ(byteAt(24 * 8 + 1, 79), 0);
 }
 
 TEST(VideoBiosPlanar, ModesSetTheCrtcGeometryAndClearThePlanes) {

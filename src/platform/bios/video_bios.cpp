@@ -7,6 +7,7 @@
 #include "platform/pc/ega_vga.h"
 #include "platform/pc/hercules.h"
 #include "platform/pc/video_segments.h"
+#include "platform/video/rom_fonts.h"
 
 namespace korva::platform {
 
@@ -185,6 +186,87 @@ int VideoBios::cursorColumn() const {
 }
 int VideoBios::cursorRow() const {
   return memory_.read8(bda::kSegment, bda::kCursorPosition + 1);
+}
+
+void VideoBios::writeTeletype(std::uint8_t character, std::uint8_t colour) {
+  const int columns = memory_.read16(bda::kSegment, bda::kColumns);
+  int column = cursorColumn();
+  int row = cursorRow();
+  switch (character) {
+    case 7: return;
+    case 8:
+      if (column > 0) setCursor(column - 1, row);
+      return;
+    case 13: setCursor(0, row); return;
+    case 10: break;
+    default:
+      if (mode() >= kModeCga320 && mode() <= kModeCga640) {
+        drawCgaGlyph(character, colour, column, row);
+      } else if (mode() == kModeColourText || mode() == kModeMonoText) {
+        memory_.write8(textSegment(), static_cast<std::uint16_t>((row * kTextColumns + column) * 2), character);
+      }
+      if (++column < columns) {
+        setCursor(column, row);
+        return;
+      }
+      column = 0;
+      break;
+  }
+  if (row == kTextRows - 1) {
+    scrollUp();
+  } else {
+    ++row;
+  }
+  setCursor(column, row);
+}
+
+// The glyph's rows from the 8 x 8 font, one byte a row at 640 x 200 and two (a colour pair
+// per pixel) at 320 x 200.
+void VideoBios::drawCgaGlyph(std::uint8_t character, std::uint8_t colour, int column, int row) {
+  const bool wide = mode() == kModeCga640;
+  const bool exclusive = (colour & 0x80) != 0;
+  const auto put = [&](std::uint16_t offset, std::uint8_t bits) {
+    memory_.write8(kCgaSegment, offset,
+                   exclusive ? static_cast<std::uint8_t>(memory_.read8(kCgaSegment, offset) ^ bits) : bits);
+  };
+  for (int k = 0; k < 8; ++k) {
+    const std::uint8_t glyph = kRomFont8x8[static_cast<std::size_t>(character) * 8 + static_cast<std::size_t>(k)];
+    const std::uint16_t line = cgaRowOffset(row * 8 + k);
+    if (wide) {
+      put(static_cast<std::uint16_t>(line + column), (colour & 1) != 0 ? glyph : 0);
+      continue;
+    }
+    std::uint16_t pairs = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+      pairs = static_cast<std::uint16_t>(pairs << 2);
+      if (((glyph >> bit) & 1) != 0) pairs = static_cast<std::uint16_t>(pairs | (colour & 3));
+    }
+    put(static_cast<std::uint16_t>(line + 2 * column), static_cast<std::uint8_t>(pairs >> 8));
+    put(static_cast<std::uint16_t>(line + 2 * column + 1), static_cast<std::uint8_t>(pairs & 0xFF));
+  }
+}
+
+// One text row up: eight scan lines in the CGA graphics modes, one row of cells in the text
+// modes; the new last row is blank.
+void VideoBios::scrollUp() {
+  if (mode() >= kModeCga320 && mode() <= kModeCga640) {
+    constexpr int kLines = kTextRows * 8;
+    for (int y = 0; y < kLines; ++y) {
+      for (int b = 0; b < kCgaLineBytes; ++b) {
+        const std::uint8_t value =
+            y + 8 < kLines ? memory_.read8(kCgaSegment, static_cast<std::uint16_t>(cgaRowOffset(y + 8) + b)) : 0;
+        memory_.write8(kCgaSegment, static_cast<std::uint16_t>(cgaRowOffset(y) + b), value);
+      }
+    }
+  } else if (mode() == kModeColourText || mode() == kModeMonoText) {
+    const std::uint16_t segment = textSegment();
+    for (int cell = 0; cell < kTextColumns * kTextRows; ++cell) {
+      const int from = cell + kTextColumns;
+      const std::uint16_t value =
+          from < kTextColumns * kTextRows ? memory_.read16(segment, static_cast<std::uint16_t>(from * 2)) : 0x0720;
+      memory_.write16(segment, static_cast<std::uint16_t>(cell * 2), value);
+    }
+  }
 }
 
 }  // namespace korva::platform

@@ -1,5 +1,5 @@
 // INT 10h as the console and the program use it: set a video mode, place and read the
-// cursor, the CGA palette and the EGA/VGA palette and DAC services. The text modes are 3
+// cursor, teletype output, the CGA palette and the EGA/VGA palette and DAC services. The text modes are 3
 // (80 x 25 colour at B800h) and 7 (80 x 25 monochrome at B000h, the mode of a Hercules
 // card); the graphics modes are the CGA's 4, 5, 6 and the planar 0Eh, 10h, 12h.
 #pragma once
@@ -48,6 +48,13 @@ class VideoBios {
   int cursorColumn() const;
   int cursorRow() const;
 
+  // AH=0Eh for page 0: writes a character at the cursor and moves the cursor on, to the next
+  // row after the last column, scrolling the page up one row below the last. 8 moves back,
+  // 10 down and 13 to column 0; 7 draws nothing. In the CGA graphics modes the 8 x 8 glyph is
+  // drawn in `colour` (XORed when bit 7 is set); in the text modes the character replaces
+  // the cell's and its attribute stays; the planar modes only move the cursor.
+  void writeTeletype(std::uint8_t character, std::uint8_t colour);
+
   // AH=0Bh. BH=00h: background colour (320 x 200; foreground in 640 x 200) from BL bits 0..3
   // and the bright palette from BL bit 4; BH=01h: palette BL bit 0. Kept at 0040:0066h too.
   void setCgaPalette(std::uint8_t bh, std::uint8_t bl);
@@ -64,6 +71,8 @@ class VideoBios {
   void setCgaGraphicsMode(std::uint8_t mode);
   void setPlanarMode(std::uint8_t mode);
   void resetEgaVga(bool graphics, int lines);
+  void drawCgaGlyph(std::uint8_t character, std::uint8_t colour, int column, int row);
+  void scrollUp();
 
   PhysicalMemory& memory_;
   Cga* cga_ = nullptr;
