@@ -2,6 +2,7 @@
 
 #include "display/display_mode.h"
 #include "display/image_viewer.h"
+#include "display/zoom_viewer.h"
 #include "display/video_layer.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
@@ -87,6 +88,7 @@ void Program::runCommand(ui::KeyCode command) {
     case 'S': setPrefixCommand(); break;
     case 'P': printCommand(); break;
     case 'V': viewCommand(); break;
+    case 'Z': zoomCommand(); break;
     case 'W': writeCommand(); break;
     case 'Q': quitCommand(); break;
     default: screen_.console.write("\a"); break;  // commands still to come answer with the bell
@@ -178,6 +180,11 @@ void Program::setPrefixCommand() {
 
 void Program::viewCommand() {
   display::viewPicture(screen_, configuration_, state_, picture_, overlay_.get(), true);
+  display::leavePictureMode(machine_, configuration_.settings.adapterKind);
+}
+
+void Program::zoomCommand() {
+  display::zoomPicture(screen_, configuration_, state_, picture_, overlay_.get(), true);
   display::leavePictureMode(machine_, configuration_.settings.adapterKind);
 }
 
