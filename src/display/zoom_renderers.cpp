@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "display/video_layer.h"
 
@@ -104,6 +105,25 @@ std::array<std::uint8_t, 16> shownLevels(int brightnessShift) {
 
 constexpr int kChartThreshold = 12;
 
+void setGraphicsRegister(Machine& machine, std::uint8_t index, std::uint8_t value) {
+  machine.out(platform::ega_port::kGraphicsIndex, index);
+  machine.out(platform::ega_port::kGraphicsData, value);
+}
+
+// Bit k of a level moved to bit 8k: the level's bit in each plane's byte of one word.
+constexpr std::array<std::uint32_t, 16> kPlaneBits = [] {
+  std::array<std::uint32_t, 16> bits{};
+  for (std::uint32_t level = 0; level < 16; ++level) {
+    bits[level] = (level & 1u) | ((level >> 1) & 1u) << 8 | ((level >> 2) & 1u) << 16 | ((level >> 3) & 1u) << 24;
+  }
+  return bits;
+}();
+
+void setMapMask(Machine& machine, std::uint8_t planes) {
+  machine.out(platform::ega_port::kSequencerIndex, platform::kSequencerMapMask);
+  machine.out(platform::ega_port::kSequencerData, planes);
+}
+
 // One bit a pixel into 80 bytes a row, on the CGA layout (`hercules` false) or the
 // Hercules one behind its margin.
 bool drawTwoColour(Machine& machine, const files::MemoryImage& image, const ZoomSampling& sampling,
@@ -179,17 +199,39 @@ bool drawZoomCgaColour(Machine& machine, const files::MemoryImage& image, const 
 void drawZoomEgaVga(Machine& machine, const files::MemoryImage& image, const ZoomSampling& sampling, int rows) {
   rows = std::clamp(rows, 1, kMaxAxis);
   const Sampler sampler(image, sampling, rows, files::kImageWidth, 1);
+  // The screen is gathered as four plane images first and then written a plane at a time,
+  // eight pixels a write: on the card (and its emulation) a pixel-by-pixel walk costs a
+  // latch read and a masked write for every one of the 307200 pixels.
+  const auto planeBytes = static_cast<std::size_t>(rows * kScreenBytes);
+  std::vector<std::uint8_t> planes(4 * planeBytes);
   std::array<std::uint8_t, kMaxAxis> levels{};
-  for (int c = 0; c < files::kImageWidth; ++c) {
-    machine.out(platform::ega_port::kGraphicsIndex, 0x08);
-    machine.out(platform::ega_port::kGraphicsData, static_cast<std::uint8_t>(0x80 >> (c & 7)));
-    sampler.column(c, levels);
-    auto offset = static_cast<std::uint16_t>(c >> 3);
-    for (int r = 0; r < rows; ++r, offset = static_cast<std::uint16_t>(offset + kScreenBytes)) {
-      static_cast<void>(machine.peek(platform::kPlanarSegment, offset));  // loads the latches
-      machine.poke(platform::kPlanarSegment, offset, levels[static_cast<std::size_t>(r)]);
+  std::size_t at = 0;
+  for (int r = 0; r < rows; ++r) {
+    sampler.row(r, levels);
+    const std::uint8_t* level = levels.data();
+    for (int b = 0; b < kScreenBytes; ++b, ++at) {
+      // The four planes' bits side by side in one word, one byte each.
+      std::uint32_t gathered = 0;
+      for (int bit = 0; bit < 8; ++bit, ++level) gathered = (gathered << 1) | kPlaneBits[*level];
+      planes[at] = static_cast<std::uint8_t>(gathered);
+      planes[planeBytes + at] = static_cast<std::uint8_t>(gathered >> 8);
+      planes[2 * planeBytes + at] = static_cast<std::uint8_t>(gathered >> 16);
+      planes[3 * planeBytes + at] = static_cast<std::uint8_t>(gathered >> 24);
     }
   }
+  // Write mode 0 with every bit of the byte taken and the data unchanged, one plane enabled
+  // at a time; then write mode 2 and all planes again, as the other drawing expects.
+  setGraphicsRegister(machine, platform::ega_gc::kMode, 0x00);
+  setGraphicsRegister(machine, platform::ega_gc::kBitMask, 0xFF);
+  for (std::size_t plane = 0; plane < 4; ++plane) {
+    setMapMask(machine, static_cast<std::uint8_t>(1u << plane));
+    const std::uint8_t* bytes = planes.data() + plane * planeBytes;
+    for (std::size_t i = 0; i < planeBytes; ++i) {
+      machine.poke(platform::kPlanarSegment, static_cast<std::uint16_t>(i), bytes[i]);
+    }
+  }
+  setMapMask(machine, 0x0F);
+  setGraphicsRegister(machine, platform::ega_gc::kMode, 0x02);
 }
 
 bool drawZoomView(Machine& machine, const files::MemoryImage& image, config::AdapterKind adapter,
