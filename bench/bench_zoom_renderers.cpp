@@ -69,8 +69,7 @@ void cga(benchmark::State& state, ZoomView view, config::DisplayMode mode) {
   }
   const display::ZoomSampling sampling = samplingOf(view, 200);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        display::drawZoomView(machine, image, config::AdapterKind::Cga, mode, sampling, {}, 200));
+    benchmark::DoNotOptimize(display::drawZoomView(machine, image, config::AdapterKind::Cga, mode, sampling, {}, 200));
   }
 }
 
@@ -127,9 +126,9 @@ int main(int argc, char** argv) {
 
   const double baseline = reporter.milliseconds("vga_pixel_writes_baseline");
   std::printf("\nOne whole screen (ms, and against writing the 640 x 480 VGA pixels alone):\n");
-  for (const char* name : {"vga_overview", "vga_zoomed", "vga_turned", "cga_dither_overview", "cga_dither_zoomed",
-                           "cga_dither_turned", "cga_colour_zoomed", "hercules_dither_overview",
-                           "hercules_dither_zoomed", "hercules_dither_turned"}) {
+  for (const char* name :
+       {"vga_overview", "vga_zoomed", "vga_turned", "cga_dither_overview", "cga_dither_zoomed", "cga_dither_turned",
+        "cga_colour_zoomed", "hercules_dither_overview", "hercules_dither_zoomed", "hercules_dither_turned"}) {
     const double ms = reporter.milliseconds(name);
     std::printf("  %-26s %7.3f ms  %5.2f x baseline\n", name, ms, baseline > 0.0 ? ms / baseline : 0.0);
   }

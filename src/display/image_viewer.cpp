@@ -7,6 +7,7 @@
 #include "display/palettes.h"
 #include "display/renderers.h"
 #include "display/video_layer.h"
+#include "display/viewer_keys.h"
 #include "platform/machine.h"
 #include "ui/program_state.h"
 #include "ui/screen.h"

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "display/viewer_keys.h"
 #include "files/picture.h"
 
 namespace korva::config {

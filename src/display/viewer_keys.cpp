@@ -101,8 +101,8 @@ void exportShownScreen(ui::Screen& screen, overlay::Overlay* overlay, const conf
   }
   const config::Settings& settings = configuration.settings;
   const config::DisplayMode mode = configuration.working.displayMode;
-  overlay::ScreenExport request{overlay::kVgaScreen, overlay::overlayText(picture.currentFileName), topLine, nullptr, 0,
-                                state.brightnessShift};
+  overlay::ScreenExport request{
+      overlay::kVgaScreen, overlay::overlayText(picture.currentFileName), topLine, nullptr, 0, state.brightnessShift};
   switch (settings.adapterKind) {
     case AdapterKind::Cga:
       request.screen = static_cast<int>(mode) <= 1 ? overlay::kCgaTwoColourScreen : overlay::kCgaFourColourScreen;

@@ -29,12 +29,12 @@ void invertPicture(files::MemoryImage& image);  // level g becomes 15 - g
 
 // What a shared key leaves for the viewer to do on its next pass.
 enum class SharedKeyEffect : std::uint8_t {
-  NotShared,     // not one of the shared keys: the viewer's own
-  Nothing,       // done (a CGA palette already selected, or F1 off EGA/VGA)
-  Redraw,        // draw again (CGA, Hercules) or reload the palette (EGA, VGA)
-  ScreenMode,    // the CGA screen mode changed: set it, then draw
-  PictureEdited, // mirror, flip (line count now 799) or invert: draw everything again
-  GrayBarShown,  // the gray bar was shown and its key taken: paint back what it covered
+  NotShared,      // not one of the shared keys: the viewer's own
+  Nothing,        // done (a CGA palette already selected, or F1 off EGA/VGA)
+  Redraw,         // draw again (CGA, Hercules) or reload the palette (EGA, VGA)
+  ScreenMode,     // the CGA screen mode changed: set it, then draw
+  PictureEdited,  // mirror, flip (line count now 799) or invert: draw everything again
+  GrayBarShown,   // the gray bar was shown and its key taken: paint back what it covered
 };
 
 // F1 (the gray bar at `grayBarLine` on EGA/VGA), F3 mirror, F4 flip, F5 invert, F6 the next

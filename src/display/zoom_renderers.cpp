@@ -46,9 +46,10 @@ class Sampler {
     const int linesAlong = turned_ ? columns : rows;
     stepCoordinates(std::span(xs).first(static_cast<std::size_t>(pixelsAlong)), s.x0,
                     turned_ ? s.sx : s.sx * columnStep, files::kImageWidth);
-    stepCoordinates(std::span(ys).first(static_cast<std::size_t>(linesAlong)), s.y0,
-                    turned_ ? s.sy * columnStep : s.sy, files::kImageLines);
-    for (int i = 0; i < linesAlong; ++i) lines_[static_cast<std::size_t>(i)] = image.line(ys[static_cast<std::size_t>(i)]).data();
+    stepCoordinates(std::span(ys).first(static_cast<std::size_t>(linesAlong)), s.y0, turned_ ? s.sy * columnStep : s.sy,
+                    files::kImageLines);
+    for (int i = 0; i < linesAlong; ++i)
+      lines_[static_cast<std::size_t>(i)] = image.line(ys[static_cast<std::size_t>(i)]).data();
     for (int i = 0; i < pixelsAlong; ++i) {
       const int x = xs[static_cast<std::size_t>(i)];
       bytes_[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(x >> 1);
@@ -73,7 +74,8 @@ class Sampler {
   // The stored levels of screen column c, one per row from the top.
   void column(int c, std::span<std::uint8_t> levels) const {
     if (!turned_) {
-      for (int r = 0; r < rows_; ++r) levels[static_cast<std::size_t>(r)] = level(lines_[static_cast<std::size_t>(r)], c);
+      for (int r = 0; r < rows_; ++r)
+        levels[static_cast<std::size_t>(r)] = level(lines_[static_cast<std::size_t>(r)], c);
       return;
     }
     const std::uint8_t* line = lines_[static_cast<std::size_t>(c)];

@@ -38,10 +38,10 @@ bool drawZoomCgaChart(platform::Machine& machine, const files::MemoryImage& imag
 // pixel steps twice as far as on the 640-wide screens. Never inverted on a Backlit LCD.
 bool drawZoomCgaColour(platform::Machine& machine, const files::MemoryImage& image, const ZoomSampling& sampling,
                        const RenderOptions& options, int cgaPalette);
-bool drawZoomHerculesDither(platform::Machine& machine, const files::MemoryImage& image,
-                            const ZoomSampling& sampling, const RenderOptions& options);
-bool drawZoomHerculesChart(platform::Machine& machine, const files::MemoryImage& image,
-                           const ZoomSampling& sampling, const RenderOptions& options);
+bool drawZoomHerculesDither(platform::Machine& machine, const files::MemoryImage& image, const ZoomSampling& sampling,
+                            const RenderOptions& options);
+bool drawZoomHerculesChart(platform::Machine& machine, const files::MemoryImage& image, const ZoomSampling& sampling,
+                           const RenderOptions& options);
 // `rows` lines of the planar screen from its first, column by column with one bit-mask
 // setting per column; the raw level, the palette carrying the brightness.
 void drawZoomEgaVga(platform::Machine& machine, const files::MemoryImage& image, const ZoomSampling& sampling,

@@ -204,7 +204,9 @@ class Zoom {
   }
 
   // The frame's top and height in picture lines.
-  std::uint16_t topLine() const { return static_cast<std::uint16_t>(truncated(kLines / double(displayLines()) * frame_.y)); }
+  std::uint16_t topLine() const {
+    return static_cast<std::uint16_t>(truncated(kLines / double(displayLines()) * frame_.y));
+  }
 
   // False when the key leaves the viewer.
   bool act(ui::KeyCode k) {

@@ -2,8 +2,8 @@
 
 #include "display/display_mode.h"
 #include "display/image_viewer.h"
-#include "display/zoom_viewer.h"
 #include "display/video_layer.h"
+#include "display/zoom_viewer.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"

@@ -7,8 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "display/video_layer.h"
 #include "display/recording_overlay.h"
+#include "display/video_layer.h"
+#include "display/viewer_keys.h"
 #include "overlay/overlay.h"
 #include "platform/bios/bios_data_area.h"
 #include "platform/pc/ega_vga.h"

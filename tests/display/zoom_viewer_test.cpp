@@ -49,8 +49,7 @@ class ZoomBench : public test::ProgramRig {
     host.key(HostKey::Space);
     screen.textEntry.getKey();
     RecordingModule::next = &services;
-    overlay = overlay::Overlay::open(RecordingModule::kTable,
-                                     {screen, dos, configuration, autoStart, picture});
+    overlay = overlay::Overlay::open(RecordingModule::kTable, {screen, dos, configuration, autoStart, picture});
   }
 
   // Runs the zoom over the keys, then Esc.
@@ -67,15 +66,18 @@ class ZoomBench : public test::ProgramRig {
   }
 
   bool cgaBit(int x, int y) const {
-    const std::uint8_t b = machine.memory().read8(0xB800, static_cast<std::uint16_t>(platform::cgaRowOffset(y) + x / 8));
+    const std::uint8_t b =
+        machine.memory().read8(0xB800, static_cast<std::uint16_t>(platform::cgaRowOffset(y) + x / 8));
     return ((b >> (7 - x % 8)) & 1) != 0;
   }
   int cgaColour(int x, int y) const {
-    const std::uint8_t b = machine.memory().read8(0xB800, static_cast<std::uint16_t>(platform::cgaRowOffset(y) + x / 4));
+    const std::uint8_t b =
+        machine.memory().read8(0xB800, static_cast<std::uint16_t>(platform::cgaRowOffset(y) + x / 4));
     return (b >> (6 - 2 * (x % 4))) & 3;
   }
   bool herculesBit(int x, int y) const {
-    const std::uint8_t b = machine.memory().read8(0xB000, static_cast<std::uint16_t>(platform::herculesRowOffset(y) + 5 + x / 8));
+    const std::uint8_t b =
+        machine.memory().read8(0xB000, static_cast<std::uint16_t>(platform::herculesRowOffset(y) + 5 + x / 8));
     return ((b >> (7 - x % 8)) & 1) != 0;
   }
 
@@ -179,8 +181,8 @@ TEST(ZoomViewer, EveryScreenPixelShowsThePicturePixelOfTheSamplingRule) {
             actual = c.adapter == AdapterKind::Hercules ? bench.herculesBit(col, r) : bench.cgaBit(col, r);
           }
           if (actual != expected && ++wrong <= 3) {
-            ADD_FAILURE() << c.what << " view " << int(view) << " row " << r << " column " << col << " shows "
-                          << actual << " for picture pixel (" << x << ", " << y << ")";
+            ADD_FAILURE() << c.what << " view " << int(view) << " row " << r << " column " << col << " shows " << actual
+                          << " for picture pixel (" << x << ", " << y << ")";
           }
         }
       }
@@ -243,8 +245,11 @@ TEST(ZoomViewer, HeldKeysStopTheFrameAtTheEdgesOfTheScreen) {
       // Step 2 on an EGA display: "-" shrinks both; w passes below 0 first.
       {"EGA - held", AdapterKind::Ega, DisplayType::Ega, ZoomBench::held(HostKey::KpMinus, 81),
        printedFrame(160, 114, 8, 27)},
-      {"a key without a meaning", AdapterKind::Vga, DisplayType::Vga,
-       {HostKey::Ins, HostKey::F2}, printedFrame(160, 83, 320, 400)},
+      {"a key without a meaning",
+       AdapterKind::Vga,
+       DisplayType::Vga,
+       {HostKey::Ins, HostKey::F2},
+       printedFrame(160, 83, 320, 400)},
   };
   for (const Case& c : cases) {
     ZoomBench bench(c.adapter, c.type);
@@ -304,7 +309,8 @@ std::vector<std::uint8_t> videoMemory(platform::Machine& machine, AdapterKind ad
   }
   const std::uint16_t segment = adapter == AdapterKind::Cga ? 0xB800 : 0xB000;
   const std::uint32_t size = adapter == AdapterKind::Cga ? 0x4000 : 0x8000;
-  for (std::uint32_t i = 0; i < size; ++i) bytes.push_back(machine.memory().read8(segment, static_cast<std::uint16_t>(i)));
+  for (std::uint32_t i = 0; i < size; ++i)
+    bytes.push_back(machine.memory().read8(segment, static_cast<std::uint16_t>(i)));
   return bytes;
 }
 
@@ -407,7 +413,7 @@ TEST(ZoomViewer, EscAndSpaceLeaveAndOnlyEscSetsTheExitKey) {
     std::uint8_t after;
   } cases[] = {
       {{HostKey::Esc}, 32, 27},
-      {{HostKey::Space}, 32, 32},   // a run through tagged pictures goes on
+      {{HostKey::Space}, 32, 32},  // a run through tagged pictures goes on
       {{HostKey::Space}, 27, 27},
       {{HostKey::A, HostKey::Ins, HostKey::Space}, 27, 27},  // keys without a meaning stay inside
   };
