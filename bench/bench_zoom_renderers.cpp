@@ -1,7 +1,8 @@
 // Speed of the zoom viewer's renderers on the emulated adapters: one whole screen of the
-// overview, of a region enlarged twice and of it turned, on VGA, CGA and Hercules. The
-// baseline writes every pixel of the VGA screen through the same bit-mask write, with no
-// sampling: the cost of the planar memory itself.
+// overview, of a region enlarged and of it turned, on VGA, CGA and Hercules. The baseline
+// writes every pixel of the VGA screen through a bit-mask write, as a pixel-by-pixel planar
+// renderer would, with no sampling; the floor writes the screen's 4 x 38400 plane bytes alone,
+// the least any renderer through the card can cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -46,6 +47,22 @@ void planarBaseline(benchmark::State& state) {
         benchmark::DoNotOptimize(machine.peek(platform::kPlanarSegment, offset));
         machine.poke(platform::kPlanarSegment, offset, static_cast<std::uint8_t>(y & 15));
       }
+    }
+  }
+}
+
+void planeBytesFloor(benchmark::State& state) {
+  platform::Machine machine;
+  display::setEgaVgaMode(machine, platform::kModeVga480);
+  machine.out(platform::ega_port::kGraphicsIndex, platform::ega_gc::kMode);
+  machine.out(platform::ega_port::kGraphicsData, 0x00);
+  machine.out(platform::ega_port::kGraphicsIndex, platform::ega_gc::kBitMask);
+  machine.out(platform::ega_port::kGraphicsData, 0xFF);
+  for (auto _ : state) {
+    for (std::uint8_t plane = 0; plane < 4; ++plane) {
+      machine.out(platform::ega_port::kSequencerIndex, platform::kSequencerMapMask);
+      machine.out(platform::ega_port::kSequencerData, static_cast<std::uint8_t>(1u << plane));
+      for (std::uint16_t i = 0; i < 38400; ++i) machine.poke(platform::kPlanarSegment, i, static_cast<std::uint8_t>(i));
     }
   }
 }
@@ -106,6 +123,7 @@ int main(int argc, char** argv) {
   const std::pair<const char*, ZoomView> views[] = {
       {"overview", ZoomView::Overview}, {"zoomed", ZoomView::Zoomed}, {"turned", ZoomView::Turned}};
   benchmark::RegisterBenchmark("vga_pixel_writes_baseline", planarBaseline)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("vga_plane_bytes_floor", planeBytesFloor)->Unit(benchmark::kMillisecond);
   for (const auto& [name, view] : views) {
     benchmark::RegisterBenchmark((std::string("vga_") + name).c_str(), vga, view)->Unit(benchmark::kMillisecond);
   }
@@ -133,6 +151,9 @@ int main(int argc, char** argv) {
     std::printf("  %-26s %7.3f ms  %5.2f x baseline\n", name, ms, baseline > 0.0 ? ms / baseline : 0.0);
   }
   std::printf("  %-26s %7.3f ms  (baseline)\n", "vga_pixel_writes_baseline", baseline);
+  std::printf("  %-26s %7.3f ms  %5.2f x baseline (the card's plane bytes alone)\n", "vga_plane_bytes_floor",
+              reporter.milliseconds("vga_plane_bytes_floor"),
+              baseline > 0.0 ? reporter.milliseconds("vga_plane_bytes_floor") / baseline : 0.0);
   benchmark::Shutdown();
   return 0;
 }

@@ -71,15 +71,12 @@ class Sampler {
     }
   }
 
-  // The stored levels of screen column c, one per row from the top.
-  void column(int c, std::span<std::uint8_t> levels) const {
-    if (!turned_) {
-      for (int r = 0; r < rows_; ++r)
-        levels[static_cast<std::size_t>(r)] = level(lines_[static_cast<std::size_t>(r)], c);
-      return;
-    }
-    const std::uint8_t* line = lines_[static_cast<std::size_t>(c)];
-    for (int r = 0; r < rows_; ++r) levels[static_cast<std::size_t>(r)] = level(line, rows_ - 1 - r);
+  // True when screen row r samples the same picture pixels as the row above it.
+  bool repeatsRowAbove(int r) const {
+    if (r == 0) return false;
+    if (!turned_) return lines_[static_cast<std::size_t>(r)] == lines_[static_cast<std::size_t>(r - 1)];
+    const auto k = static_cast<std::size_t>(rows_ - 1 - r);
+    return bytes_[k] == bytes_[k + 1] && shifts_[k] == shifts_[k + 1];
   }
 
  private:
@@ -209,6 +206,15 @@ void drawZoomEgaVga(Machine& machine, const files::MemoryImage& image, const Zoo
   std::array<std::uint8_t, kMaxAxis> levels{};
   std::size_t at = 0;
   for (int r = 0; r < rows; ++r) {
+    if (sampler.repeatsRowAbove(r)) {
+      // An enlarged picture line: the row above once more.
+      for (std::size_t plane = 0; plane < 4; ++plane) {
+        std::uint8_t* row = planes.data() + plane * planeBytes + at;
+        std::copy(row - kScreenBytes, row, row);
+      }
+      at += kScreenBytes;
+      continue;
+    }
     sampler.row(r, levels);
     const std::uint8_t* level = levels.data();
     for (int b = 0; b < kScreenBytes; ++b, ++at) {
