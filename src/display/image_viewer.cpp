@@ -4,11 +4,10 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "display/display_mode.h"
 #include "display/palettes.h"
 #include "display/renderers.h"
 #include "display/video_layer.h"
-#include "overlay/overlay.h"
+#include "display/viewer_keys.h"
 #include "platform/machine.h"
 #include "ui/program_state.h"
 #include "ui/screen.h"
@@ -161,26 +160,30 @@ class Viewer {
 
   // False when the key leaves the viewer.
   bool act(ui::KeyCode k) {
+    switch (actOnSharedKey(k, screen_, configuration_, state_, picture_, static_cast<std::uint16_t>(topLine_))) {
+      case SharedKeyEffect::NotShared: break;
+      case SharedKeyEffect::Nothing: return true;
+      case SharedKeyEffect::Redraw: redraw_ = true; return true;
+      case SharedKeyEffect::ScreenMode:
+        redraw_ = true;
+        setMode_ = true;
+        return true;
+      case SharedKeyEffect::PictureEdited:
+        panX_ = 0;
+        redraw_ = true;
+        fullRedraw_ = true;
+        return true;
+      case SharedKeyEffect::GrayBarShown:
+        // Paint back the lines the bar covered.
+        drawEgaVgaPicture(machine_, picture_.image, static_cast<std::uint16_t>(topLine_),
+                          static_cast<std::uint16_t>(topLine_ + 16), static_cast<std::uint16_t>(displayLines()));
+        return true;
+    }
     switch (k) {
       case key::kEsc: state_.viewerExitKey = key::kEsc; return false;
-      case key::kF1: showGrayBar(); break;
-      case key::kF2: printPicture(); break;
-      case key::kF3:
-        mirrorPicture(picture_.image);
-        afterEdit();
+      case key::kF2:
+        printRegion(screen_, overlay_, configuration_, 0, 0, files::kImageWidth, files::kImageLines);
         break;
-      case key::kF4:
-        flipPicture(picture_.image);
-        picture_.header.lineCount = files::kLastImageLine;
-        afterEdit();
-        break;
-      case key::kF5:
-        invertPicture(picture_.image);
-        afterEdit();
-        break;
-      case key::kF6: nextMode(); break;
-      case key::kF7: changeBrightness(-1); break;
-      case key::kF8: changeBrightness(+1); break;
       case key::kF9:
       case key::kF10: beep(); break;
       case key::kHome:
@@ -203,50 +206,15 @@ class Viewer {
         topLine_ += kPageLines;
         redraw_ = true;
         break;  // limited at the next pass
-      case key::kCtrlF2: exportRegion(); break;
-      case key::kAltF2: exportScreen(); break;
+      case key::kCtrlF2: exportPictureRegion(screen_, overlay_, configuration_, picture_, 0, 0, 256, 256, 0); break;
+      case key::kAltF2:
+        exportShownScreen(screen_, overlay_, configuration_, state_, picture_, static_cast<std::uint16_t>(topLine_));
+        break;
       case key::kCtrlLeft: pan(true, true); break;
       case key::kCtrlRight: pan(false, true); break;
       default: state_.viewerExitKey = key::kSpace; return false;
     }
     return true;
-  }
-
-  void afterEdit() {
-    panX_ = 0;
-    redraw_ = true;
-    fullRedraw_ = true;
-  }
-
-  void changeBrightness(int step) {
-    state_.brightnessShift = static_cast<std::int16_t>(state_.brightnessShift + step);
-    redraw_ = true;
-  }
-
-  void showGrayBar() {
-    if (!planar()) return;
-    drawGrayBar(machine_, static_cast<std::uint16_t>(topLine_));
-    // Paint back the lines the bar covered.
-    drawEgaVgaPicture(machine_, picture_.image, static_cast<std::uint16_t>(topLine_),
-                      static_cast<std::uint16_t>(topLine_ + 16), static_cast<std::uint16_t>(displayLines()));
-  }
-
-  void nextMode() {
-    config::DisplayMode& current = configuration_.working.displayMode;
-    current = nextDisplayMode(current, adapter_);
-    if (adapter_ != AdapterKind::Cga) {
-      redraw_ = true;  // EGA and VGA reload the palette; Hercules draws with the other renderer
-      return;
-    }
-    // CGA: Monochrome and Chart share the two-colour mode, Palettes 1..3 the four-colour
-    // mode, whose palette alone changes between them.
-    const int value = modeValue();
-    if (value <= 2) {
-      redraw_ = true;
-      if (value != 1) setMode_ = true;
-    } else {
-      selectCgaPalette(machine_, value - 2);
-    }
   }
 
   // Up (-1) or Down (+1) by one step; on CGA and Hercules the screen moves and only the
@@ -354,60 +322,6 @@ class Viewer {
     }
   }
 
-  void printPicture() {
-    if (overlay_ == nullptr) {
-      beep();
-      return;
-    }
-    const overlay::PrintRequest request{
-        0, 0, files::kImageWidth, files::kImageLines, overlay::overlayText(""), mode() == config::DisplayMode::Chart};
-    // A kind without a driver prints nothing and is no failure.
-    if (overlay_->print(settings_.printerKind, request).value_or(overlay::kPrinted) != overlay::kPrinted) beep();
-  }
-
-  // The tables of the display mode as a VGA and a 350-line EGA would load them, whatever
-  // the adapter in use: the exports store them with the picture.
-  const config::VgaPalette& vgaTableOfMode() const { return vgaTableFor(settings_, mode()); }
-  const config::EgaPalette& ega350TableOfMode() const { return ega350TableFor(settings_, mode()); }
-
-  void exportRegion() {
-    if (overlay_ == nullptr) {
-      beep();
-      return;
-    }
-    overlay_->exportRegion(
-        {overlay::overlayText(picture_.currentFileName), 0, 0, 256, 256, 0, vgaTableOfMode().data()});
-  }
-
-  void exportScreen() {
-    if (overlay_ == nullptr) {
-      beep();
-      return;
-    }
-    overlay::ScreenExport request{overlay::kVgaScreen,
-                                  overlay::overlayText(picture_.currentFileName),
-                                  static_cast<std::uint16_t>(topLine_),
-                                  nullptr,
-                                  0,
-                                  state_.brightnessShift};
-    switch (adapter_) {
-      case AdapterKind::Cga:
-        request.screen = modeValue() <= 1 ? overlay::kCgaTwoColourScreen : overlay::kCgaFourColourScreen;
-        break;
-      case AdapterKind::Hercules: request.screen = overlay::kHerculesScreen; break;
-      case AdapterKind::Ega:
-        request.screen = overlay::kEgaScreen;
-        request.palette = ega350TableOfMode().data();
-        request.paletteSize = ega350TableOfMode().size();
-        break;
-      case AdapterKind::Vga:
-        request.palette = vgaTableOfMode().data();
-        request.paletteSize = vgaTableOfMode().size();
-        break;
-    }
-    overlay_->exportScreen(request);
-  }
-
   ui::Screen& screen_;
   config::Configuration& configuration_;
   ui::ProgramState& state_;
@@ -428,37 +342,6 @@ class Viewer {
 void viewPicture(ui::Screen& screen, config::Configuration& configuration, ui::ProgramState& state,
                  files::Picture& picture, overlay::Overlay* overlay, bool setMode) {
   Viewer(screen, configuration, state, picture, overlay, setMode).run();
-}
-
-void rotateLines(files::MemoryImage& image, int bytes, bool left) {
-  for (int y = 0; y < files::kImageLines; ++y) {
-    const auto line = image.line(y);
-    if (left) {
-      std::rotate(line.begin(), line.begin() + bytes, line.end());
-    } else {
-      std::rotate(line.begin(), line.end() - bytes, line.end());
-    }
-  }
-}
-
-void mirrorPicture(files::MemoryImage& image) {
-  for (int y = 0; y < files::kImageLines; ++y) {
-    const auto line = image.line(y);
-    std::reverse(line.begin(), line.end());
-    for (std::uint8_t& b : line) b = static_cast<std::uint8_t>((b << 4) | (b >> 4));
-  }
-}
-
-void flipPicture(files::MemoryImage& image) {
-  for (int y = 0; y < files::kImageLines / 2; ++y) {
-    std::ranges::swap_ranges(image.line(y), image.line(files::kImageLines - 1 - y));
-  }
-}
-
-void invertPicture(files::MemoryImage& image) {
-  for (int bank = 0; bank < files::kBankCount; ++bank) {
-    for (std::uint8_t& b : image.bank(bank)) b = static_cast<std::uint8_t>(~b);
-  }
 }
 
 }  // namespace korva::display

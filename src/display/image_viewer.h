@@ -26,11 +26,4 @@ namespace korva::display {
 void viewPicture(ui::Screen& screen, config::Configuration& configuration, ui::ProgramState& state,
                  files::Picture& picture, overlay::Overlay* overlay, bool setMode);
 
-// The edits of the picture, on all 800 lines whatever its line count.
-// Every line rotated by `bytes` (two pixels each): left moves its first bytes to its end.
-void rotateLines(files::MemoryImage& image, int bytes, bool left);
-void mirrorPicture(files::MemoryImage& image);  // pixel x goes to 639 - x
-void flipPicture(files::MemoryImage& image);    // line i and line 799 - i change places
-void invertPicture(files::MemoryImage& image);  // level g becomes 15 - g
-
 }  // namespace korva::display

@@ -6,6 +6,7 @@
 #include "display/display_mode.h"
 #include "display/image_viewer.h"
 #include "display/video_layer.h"
+#include "display/zoom_viewer.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
@@ -91,6 +92,7 @@ void Program::runCommand(ui::KeyCode command) {
     case 'S': setPrefixCommand(); break;
     case 'P': printCommand(); break;
     case 'V': viewCommand(); break;
+    case 'Z': zoomCommand(); break;
     case 'W': writeCommand(); break;
     case 'H': hardwareCommand(); break;
     case 'Q': quitCommand(); break;
@@ -183,6 +185,11 @@ void Program::setPrefixCommand() {
 
 void Program::viewCommand() {
   display::viewPicture(screen_, configuration_, state_, picture_, overlay_.get(), true);
+  display::leavePictureMode(machine_, configuration_.settings.adapterKind);
+}
+
+void Program::zoomCommand() {
+  display::zoomPicture(screen_, configuration_, state_, picture_, overlay_.get(), true);
   display::leavePictureMode(machine_, configuration_.settings.adapterKind);
 }
 

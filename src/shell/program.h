@@ -45,6 +45,7 @@ class Program {
   void printCommand();
   void writeCommand();
   void viewCommand();
+  void zoomCommand();
   void hardwareCommand();
   void quitCommand();
 

@@ -7,8 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "display/recording_overlay.h"
 #include "display/video_layer.h"
-#include "overlay/interface_id.h"
+#include "display/viewer_keys.h"
 #include "overlay/overlay.h"
 #include "platform/bios/bios_data_area.h"
 #include "platform/pc/ega_vga.h"
@@ -45,54 +46,6 @@ std::vector<std::uint8_t> bytesOf(const files::MemoryImage& image) {
     all.insert(all.end(), image.bank(bank).begin(), image.bank(bank).end());
   return all;
 }
-
-// An overlay module that records what the viewer hands it, as the table's records carry it.
-struct RecordingModule {
-  std::uint8_t printResult = 0;
-  std::vector<std::string> calls;
-
-  static std::string text(overlay::OverlayText t) { return {t.data, t.size}; }
-  static RecordingModule& of(void* module) { return *static_cast<RecordingModule*>(module); }
-
-  // Opened over the program's services, it hands out the module `next` points to.
-  static inline RecordingModule* next = nullptr;
-  static constexpr overlay::OverlayTable kTable{
-      overlay::kInterfaceId,
-      [](overlay::ProgramServices*) -> void* { return next; },
-      [](void*) {},
-      [](void*) {},
-      [](void*) {},
-      [](void*, std::uint16_t) {},
-      [](void* module, std::uint8_t kind, const overlay::PrintRequest* r) -> std::uint16_t {
-        // The driver's high-density flag follows from the kind (EPSON 240 DPI, HP Laser 300 DPI).
-        const auto printer = static_cast<config::PrinterKind>(kind);
-        const bool highDensity = printer == config::PrinterKind::Epson240 || printer == config::PrinterKind::HpLaser300;
-        of(module).calls.push_back("print " + std::to_string(kind) + " " + std::to_string(highDensity) + " " +
-                                   std::to_string(r->left) + " " + std::to_string(r->top) + " " +
-                                   std::to_string(r->extent1) + " " + std::to_string(r->extent2) + " '" +
-                                   text(r->comment) + "' " + std::to_string(r->chart));
-        return of(module).printResult;
-      },
-      [](void* module, const overlay::ScreenExport* r) {
-        const std::string name = text(r->fileName);
-        std::string call;
-        switch (r->screen) {
-          case overlay::kCgaTwoColourScreen: call = "cga " + name + " 1"; break;
-          case overlay::kCgaFourColourScreen: call = "cga " + name + " 0"; break;
-          case overlay::kHerculesScreen: call = "hercules " + name; break;
-          default:
-            call = std::string(r->screen == overlay::kEgaScreen ? "ega " : "vga ") + name + " " +
-                   std::to_string(r->topLine) + " " + std::to_string(r->palette[15]) + " " +
-                   std::to_string(r->brightnessShift);
-        }
-        of(module).calls.push_back(call);
-      },
-      [](void* module, const overlay::RegionExport* r) {
-        of(module).calls.push_back("region " + text(r->fileName) + " " + std::to_string(r->width) + " " +
-                                   std::to_string(r->palette[15]));
-      },
-  };
-};
 
 class ViewerBench : public test::ProgramRig {
  public:

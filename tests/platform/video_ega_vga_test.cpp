@@ -83,6 +83,24 @@ TEST_F(EgaVgaPorts, WriteModeZeroHonoursMapMaskSetResetAndRotate) {
   EXPECT_EQ(plane(1, 4), 0xFF);
 }
 
+// A plain byte copy (mode 0, all bits, no function) and the writes that only look like one.
+TEST_F(EgaVgaPorts, WriteModeZeroTakesTheBitMaskAndTheFunctionIntoAccount) {
+  fillPlanes(5, {0xF0, 0xF0, 0xF0, 0xF0});
+  graphics(0x05, 0x00);
+  graphics(0x08, 0x0F);  // only the right four pixels take the data
+  machine.peek(0xA000, 5);
+  machine.poke(0xA000, 5, 0x5A);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(plane(p, 5), 0xFA) << p;
+  graphics(0x08, 0xFF);
+  graphics(0x03, 0x08);  // AND with the latches
+  machine.peek(0xA000, 5);
+  machine.poke(0xA000, 5, 0x0F);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(plane(p, 5), 0x0A) << p;
+  graphics(0x03, 0x00);
+  machine.poke(0xA000, 5, 0x66);
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(plane(p, 5), 0x66) << p;
+}
+
 TEST_F(EgaVgaPorts, ReadMapSelectChoosesThePlaneRead) {
   fillPlanes(9, {0x11, 0x22, 0x33, 0x44});
   for (std::uint8_t p = 0; p < 4; ++p) {

@@ -110,6 +110,17 @@ std::uint8_t EgaVga::combine(std::uint8_t value, std::uint8_t latch) const {
 
 void EgaVga::writeMemory(std::uint32_t offset, std::uint8_t value) {
   offset %= kPlaneBytes;
+  // Write mode 0 with nothing in the data's way (no rotation, set/reset, function or bit
+  // mask) stores the byte itself in every enabled plane: the way bytes are copied to the
+  // screen plane by plane, taken without the general path.
+  if ((graphics_[ega_gc::kMode] & 0x03) == 0 && graphics_[ega_gc::kDataRotate] == 0x00 &&
+      graphics_[ega_gc::kEnableSetReset] == 0x00 && graphics_[ega_gc::kBitMask] == 0xFF) {
+    const std::uint8_t mapMask = sequencer_[kSequencerMapMask];
+    for (std::size_t plane = 0; plane < planes_.size(); ++plane) {
+      if ((mapMask & (1u << plane)) != 0) planes_[plane][offset] = value;
+    }
+    return;
+  }
   const int writeMode = graphics_[ega_gc::kMode] & 0x03;
   const std::uint8_t mask = graphics_[ega_gc::kBitMask];
   const std::uint8_t mapMask = sequencer_[kSequencerMapMask];
