@@ -1,13 +1,14 @@
 // Speed of the zoom viewer's renderers on the emulated adapters: one whole screen of the
 // overview, of a region enlarged and of it turned, on VGA, CGA and Hercules. The baseline
 // writes every pixel of the VGA screen through a bit-mask write, as a pixel-by-pixel planar
-// renderer would, with no sampling; the floor writes the screen's 4 x 38400 plane bytes alone,
-// the least any renderer through the card can cost.
+// renderer would, with no sampling; the floor moves the screen's 4 x 38400 plane bytes alone,
+// a plane at a time as one string move, the least any renderer through the card can cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "display/video_layer.h"
 #include "display/zoom_renderers.h"
@@ -58,11 +59,13 @@ void planeBytesFloor(benchmark::State& state) {
   machine.out(platform::ega_port::kGraphicsData, 0x00);
   machine.out(platform::ega_port::kGraphicsIndex, platform::ega_gc::kBitMask);
   machine.out(platform::ega_port::kGraphicsData, 0xFF);
+  std::vector<std::uint8_t> plane(38400);
+  for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<std::uint8_t>(i);
   for (auto _ : state) {
-    for (std::uint8_t plane = 0; plane < 4; ++plane) {
+    for (std::uint8_t p = 0; p < 4; ++p) {
       machine.out(platform::ega_port::kSequencerIndex, platform::kSequencerMapMask);
-      machine.out(platform::ega_port::kSequencerData, static_cast<std::uint8_t>(1u << plane));
-      for (std::uint16_t i = 0; i < 38400; ++i) machine.poke(platform::kPlanarSegment, i, static_cast<std::uint8_t>(i));
+      machine.out(platform::ega_port::kSequencerData, static_cast<std::uint8_t>(1u << p));
+      machine.pokeBlock(platform::kPlanarSegment, 0, plane);
     }
   }
 }

@@ -233,10 +233,7 @@ void drawZoomEgaVga(Machine& machine, const files::MemoryImage& image, const Zoo
   setGraphicsRegister(machine, platform::ega_gc::kBitMask, 0xFF);
   for (std::size_t plane = 0; plane < 4; ++plane) {
     setMapMask(machine, static_cast<std::uint8_t>(1u << plane));
-    const std::uint8_t* bytes = planes.data() + plane * planeBytes;
-    for (std::size_t i = 0; i < planeBytes; ++i) {
-      machine.poke(platform::kPlanarSegment, static_cast<std::uint16_t>(i), bytes[i]);
-    }
+    machine.pokeBlock(platform::kPlanarSegment, 0, std::span(planes).subspan(plane * planeBytes, planeBytes));
   }
   setMapMask(machine, 0x0F);
   setGraphicsRegister(machine, platform::ega_gc::kMode, 0x02);

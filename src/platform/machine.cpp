@@ -197,6 +197,17 @@ void Machine::poke(std::uint16_t segment, std::uint16_t offset, std::uint8_t val
   memory_.write8(segment, offset, value);
 }
 
+void Machine::pokeBlock(std::uint16_t segment, std::uint16_t offset, std::span<const std::uint8_t> bytes) {
+  const std::uint32_t address = physicalAddress(segment, offset);
+  const bool inWindow = window_.device != nullptr && address - window_.first < window_.length &&
+                        address - window_.first + bytes.size() <= window_.length;
+  if (inWindow && offset + bytes.size() <= 0x10000) {
+    window_.device->writeMemoryBlock(address - window_.first, bytes);
+    return;
+  }
+  for (const std::uint8_t b : bytes) poke(segment, offset++, b);
+}
+
 void Machine::advanceTo(std::uint64_t counts) {
   runEventsUntil(counts);
   clock_.advanceTo(counts);

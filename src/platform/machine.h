@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "platform/bios/video_bios.h"
@@ -102,6 +103,8 @@ class Machine {
   void mapMemoryWindow(std::uint32_t firstAddress, std::uint32_t length, MemoryWindow* window);
   std::uint8_t peek(std::uint16_t segment, std::uint16_t offset);
   void poke(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
+  // A string move (REP MOVSB) of `bytes` to segment:offset on, as poke byte by byte.
+  void pokeBlock(std::uint16_t segment, std::uint16_t offset, std::span<const std::uint8_t> bytes);
 
   // Fits the adapter: a Hercules card comes up in monochrome text (mode 7 at B000h), the
   // others in colour text (mode 3 at B800h). The card's ports (3B0h..3BFh Hercules,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/machine.h"
 #include "platform/pc/ega_vga.h"
 
@@ -166,6 +168,47 @@ TEST(EgaColours, MonitorReadingOfColourBytes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rgbOfDac(egaColourAsDac(c.colour, c.lines200)), c.rgb) << int(c.colour) << " " << c.lines200;
+  }
+}
+
+// A string move into the planes stores what the same bytes written one by one would, in the
+// plain write mode the fast path takes and in the modes it must leave to the general path.
+TEST(EgaVgaMemory, ABlockMoveIsTheSameAsItsBytesOneByOne) {
+  struct Case {
+    const char* what;
+    std::uint8_t writeMode;
+    std::uint8_t bitMask;
+    std::uint8_t mapMask;
+    std::uint16_t offset;
+  };
+  for (const Case& c :
+       {Case{"plain, two planes", 0, 0xFF, 0x05, 100}, Case{"bit mask", 0, 0x3C, 0x0F, 100},
+        Case{"write mode 2", 2, 0xFF, 0x0F, 100}, Case{"past the window's end", 0, 0xFF, 0x0F, 0xFFF0}}) {
+    std::vector<std::uint8_t> bytes(64);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 5);
+    Machine byBlock;
+    Machine byByte;
+    for (Machine* m : {&byBlock, &byByte}) {
+      m->video().setMode(0x12);
+      for (std::uint16_t i = 0; i < 200; ++i) m->poke(0xA000, static_cast<std::uint16_t>(c.offset + i), 0x99);
+      m->out(0x3CE, 0x05);
+      m->out(0x3CF, c.writeMode);
+      m->out(0x3CE, 0x08);
+      m->out(0x3CF, c.bitMask);
+      m->out(0x3C4, 0x02);
+      m->out(0x3C5, c.mapMask);
+      m->peek(0xA000, c.offset);  // the latches: what the bit mask keeps
+    }
+    byBlock.pokeBlock(0xA000, c.offset, bytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      byByte.poke(0xA000, static_cast<std::uint16_t>(c.offset + i), bytes[i]);
+    for (int plane = 0; plane < 4; ++plane) {
+      for (std::uint32_t i = 0; i < 80; ++i) {
+        const std::uint32_t at = (c.offset + i) % 0x10000;
+        ASSERT_EQ(byBlock.egaVga().planeByte(plane, at), byByte.egaVga().planeByte(plane, at))
+            << c.what << " plane " << plane << " byte " << i;
+      }
+    }
   }
 }
 

@@ -108,13 +108,29 @@ std::uint8_t EgaVga::combine(std::uint8_t value, std::uint8_t latch) const {
   }
 }
 
+bool EgaVga::writesPlainBytes() const {
+  return (graphics_[ega_gc::kMode] & 0x03) == 0 && graphics_[ega_gc::kDataRotate] == 0x00 &&
+         graphics_[ega_gc::kEnableSetReset] == 0x00 && graphics_[ega_gc::kBitMask] == 0xFF;
+}
+
+void EgaVga::writeMemoryBlock(std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+  offset %= kPlaneBytes;
+  if (!writesPlainBytes() || offset + bytes.size() > kPlaneBytes) {
+    MemoryWindow::writeMemoryBlock(offset, bytes);
+    return;
+  }
+  const std::uint8_t mapMask = sequencer_[kSequencerMapMask];
+  for (std::size_t plane = 0; plane < planes_.size(); ++plane) {
+    if ((mapMask & (1u << plane)) != 0) std::copy(bytes.begin(), bytes.end(), planes_[plane].begin() + offset);
+  }
+}
+
 void EgaVga::writeMemory(std::uint32_t offset, std::uint8_t value) {
   offset %= kPlaneBytes;
   // Write mode 0 with nothing in the data's way (no rotation, set/reset, function or bit
   // mask) stores the byte itself in every enabled plane: the way bytes are copied to the
   // screen plane by plane, taken without the general path.
-  if ((graphics_[ega_gc::kMode] & 0x03) == 0 && graphics_[ega_gc::kDataRotate] == 0x00 &&
-      graphics_[ega_gc::kEnableSetReset] == 0x00 && graphics_[ega_gc::kBitMask] == 0xFF) {
+  if (writesPlainBytes()) {
     const std::uint8_t mapMask = sequencer_[kSequencerMapMask];
     for (std::size_t plane = 0; plane < planes_.size(); ++plane) {
       if ((mapMask & (1u << plane)) != 0) planes_[plane][offset] = value;

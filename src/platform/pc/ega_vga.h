@@ -99,6 +99,7 @@ class EgaVga : public PortDevice, public MemoryWindow {
   void writePort(std::uint16_t port, std::uint8_t value) override;
   std::uint8_t readMemory(std::uint32_t offset) override;
   void writeMemory(std::uint32_t offset, std::uint8_t value) override;
+  void writeMemoryBlock(std::uint32_t offset, std::span<const std::uint8_t> bytes) override;
 
   // Direct register access for the BIOS services and the presenter.
   std::uint8_t graphicsRegister(std::uint8_t index) const { return graphics_[index % graphics_.size()]; }
@@ -128,6 +129,8 @@ class EgaVga : public PortDevice, public MemoryWindow {
   std::uint8_t screenPixel(int x, int y) const;
 
  private:
+  // Write mode 0 with nothing in the data's way: a byte written is the byte stored.
+  bool writesPlainBytes() const;
   std::uint8_t rotated(std::uint8_t value) const;
   std::uint8_t combine(std::uint8_t value, std::uint8_t latch) const;
 
