@@ -18,7 +18,7 @@
 #include "support/timed_keys.h"
 
 namespace korva::capture {
-namespace test {
+namespace loop_test {
 
 // Edges of a tone whose period gives the wanted gray level; the level may change at every
 // edge. Half a period passes between two edges.
@@ -128,11 +128,11 @@ struct CaptureRig : korva::test::ProgramRig {
   LevelSource source{start};
 };
 
-}  // namespace test
+}  // namespace loop_test
 namespace {
 
 using config::LineRate;
-using test::CaptureRig;
+using loop_test::CaptureRig;
 
 constexpr char kAnyKey = 'x';
 

@@ -13,6 +13,7 @@
 #include "overlay/overlay.h"
 #include "platform/bios/bios_data_area.h"
 #include "platform/pc/ega_vga.h"
+#include "support/picture_fill.h"
 #include "support/program_rig.h"
 #include "support/scripted_host.h"
 #include "support/test_support.h"
@@ -25,9 +26,7 @@ using config::DisplayMode;
 using config::DisplayType;
 using platform::HostKey;
 
-void fillLine(files::MemoryImage& image, int line, int level) {
-  for (auto& b : image.line(line)) b = static_cast<std::uint8_t>(level * 0x11);
-}
+using test::fillLine;
 
 // Every line's first two bytes carry its number, so moves and flips can be traced.
 void numberLines(files::MemoryImage& image) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "display/video_layer.h"
+#include "support/picture_fill.h"
 
 namespace korva::display {
 namespace {
@@ -13,9 +14,7 @@ namespace {
 using platform::DisplayAdapter;
 using platform::Machine;
 
-void fillLine(files::MemoryImage& image, int line, int level) {
-  for (auto& b : image.line(line)) b = static_cast<std::uint8_t>(level * 0x11);
-}
+using test::fillLine;
 void fillPicture(files::MemoryImage& image, int level) {
   for (int line = 0; line < files::kImageLines; ++line) fillLine(image, line, level);
 }

@@ -125,22 +125,22 @@ TEST(FaxModulator, ThirteenMinuteBroadcastKeepsItsLastLineInPlace) {
   }
 }
 
-struct ToneCase {
+struct StartStopToneCase {
   int indexOfCooperation;
   double startAlternationHz;
 };
 
 // NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
-void PrintTo(const ToneCase& c, std::ostream* out) {
+void PrintTo(const StartStopToneCase& c, std::ostream* out) {
   *out << "IOC " << c.indexOfCooperation;
 }
 
-class StartAndStopTones : public testing::TestWithParam<ToneCase> {};
+class StartAndStopTones : public testing::TestWithParam<StartStopToneCase> {};
 
 // Start tone from the index of cooperation and the 450 Hz stop tone: black/white switching
 // at that rate between the black and white frequencies.
 TEST_P(StartAndStopTones, AlternateAtTheirRates) {
-  const ToneCase c = GetParam();
+  const StartStopToneCase c = GetParam();
   // A high rate, so that single half cycles are measured to a fraction of a hertz.
   const double rate = 48000.0;
   BroadcastOptions options;
@@ -179,7 +179,7 @@ TEST_P(StartAndStopTones, AlternateAtTheirRates) {
   EXPECT_NEAR(probe::meanFrequency(crossings, stopBegin + 3.1, stopBegin + 3.9), 1500.0, 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StartAndStopTones, testing::Values(ToneCase{576, 300.0}, ToneCase{288, 675.0}),
+INSTANTIATE_TEST_SUITE_P(Table, StartAndStopTones, testing::Values(StartStopToneCase{576, 300.0}, StartStopToneCase{288, 675.0}),
                          [](const auto& testCase) {
                            return "ioc" + std::to_string(testCase.param.indexOfCooperation);
                          });

@@ -16,7 +16,7 @@
 #include "dsp/gaussian_noise.h"
 #include "support/korva_run.h"
 
-namespace korva::test {
+namespace korva::test::auto_start_scenario {
 namespace {
 
 constexpr int kWidth = 640;
@@ -346,4 +346,4 @@ INSTANTIATE_TEST_SUITE_P(Rates, AutoStartEveryRate,
                          });
 
 }  // namespace
-}  // namespace korva::test
+}  // namespace korva::test::auto_start_scenario

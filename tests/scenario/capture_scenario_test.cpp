@@ -15,7 +15,7 @@
 
 #include "support/korva_run.h"
 
-namespace korva::test {
+namespace korva::test::capture_scenario {
 namespace {
 
 constexpr int kWidth = 640;
@@ -269,4 +269,4 @@ TEST(CaptureCommand, HerculesInAColourModeCapturesNothingButMarksThePictureUnsav
 }
 
 }  // namespace
-}  // namespace korva::test
+}  // namespace korva::test::capture_scenario

@@ -14,7 +14,7 @@
 #include "support/korva_run.h"
 #include "support/png_reader.h"
 
-namespace korva::test {
+namespace korva::test::configuration_scenario {
 namespace {
 
 const std::string kIndent(24, ' ');
@@ -137,4 +137,4 @@ TEST(ConfigurationScreen, ATimingCorrectionTypedOnTheScreenSlantsTheNextPictureA
 }
 
 }  // namespace
-}  // namespace korva::test
+}  // namespace korva::test::configuration_scenario

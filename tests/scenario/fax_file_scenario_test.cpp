@@ -4,7 +4,7 @@
 
 #include "support/korva_run.h"
 
-namespace korva::test {
+namespace korva::test::fax_file_scenario {
 namespace {
 
 // Settings record offsets.
@@ -96,4 +96,4 @@ TEST(FaxFileScenario, EscInTheNameFieldAndAMissingFolderLeaveNothingBehind) {
 }
 
 }  // namespace
-}  // namespace korva::test
+}  // namespace korva::test::fax_file_scenario

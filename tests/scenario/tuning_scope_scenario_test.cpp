@@ -13,7 +13,7 @@
 #include "support/korva_run.h"
 #include "support/png_reader.h"
 
-namespace korva::test {
+namespace korva::test::tuning_scope_scenario {
 namespace {
 
 constexpr int kWidth = 640;
@@ -131,4 +131,4 @@ TEST(TuningScopeScenario, TheTraceShowsTheTonesSentAndASetsTheLevelsTheNextCaptu
 }
 
 }  // namespace
-}  // namespace korva::test
+}  // namespace korva::test::tuning_scope_scenario

@@ -15,7 +15,7 @@
 #include "support/korva_run.h"
 #include "support/png_reader.h"
 
-namespace korva::test {
+namespace korva::test::zoom_scenario {
 namespace {
 
 constexpr int kWidth = 640;
@@ -177,4 +177,4 @@ TEST(ZoomScenario, CgaChartZoomPrintsAndExportsTheFramedRegion) {
 }
 
 }  // namespace
-}  // namespace korva::test
+}  // namespace korva::test::zoom_scenario
