@@ -18,13 +18,13 @@ std::unique_ptr<Overlay> Overlay::open(const OverlayTable& table, const ProgramS
                                        std::unique_ptr<platform::OverlayModule> file) {
   // A module built from other headers would run its code on objects laid out differently.
   if (table.interfaceId != kInterfaceId) return nullptr;
-  std::unique_ptr<Overlay> overlay(new Overlay(table, services, std::move(file)));
+  auto overlay = std::make_unique<Overlay>(Key{}, table, services, std::move(file));
   overlay->module_ = table.open(&overlay->services_);
   if (overlay->module_ == nullptr) return nullptr;
   return overlay;
 }
 
-Overlay::Overlay(const OverlayTable& table, const ProgramServices& services,
+Overlay::Overlay(Key, const OverlayTable& table, const ProgramServices& services,
                  std::unique_ptr<platform::OverlayModule> file)
     : file_(std::move(file)), table_(table), services_(services) {}
 

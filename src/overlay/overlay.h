@@ -27,6 +27,13 @@ class Overlay {
   // The same checks on a table the program holds itself (the tests link the module's code).
   static std::unique_ptr<Overlay> open(const OverlayTable& table, const ProgramServices& services,
                                        std::unique_ptr<platform::OverlayModule> file = nullptr);
+  // Only load and open make one: nobody else can make the key.
+  class Key {
+    friend class Overlay;
+    Key() = default;
+  };
+  Overlay(Key, const OverlayTable& table, const ProgramServices& services,
+          std::unique_ptr<platform::OverlayModule> file);
   ~Overlay();
   Overlay(const Overlay&) = delete;
   Overlay& operator=(const Overlay&) = delete;
@@ -40,8 +47,6 @@ class Overlay {
   void exportRegion(const RegionExport& request) { table_.exportRegion(module_, &request); }
 
  private:
-  Overlay(const OverlayTable& table, const ProgramServices& services, std::unique_ptr<platform::OverlayModule> file);
-
   std::unique_ptr<platform::OverlayModule> file_;  // unloaded only after the module is closed
   const OverlayTable& table_;
   ProgramServices services_;  // the module keeps a pointer to these
