@@ -10,7 +10,14 @@ std::unique_ptr<Overlay> Overlay::load(platform::OverlayManager& manager, const 
   if (file == nullptr) return nullptr;
   const auto tableOf = reinterpret_cast<OverlayTableFunction>(file->entryPoint(kOverlayTableSymbol));
   const OverlayTable* table = tableOf != nullptr ? tableOf() : nullptr;
-  if (table == nullptr) return nullptr;
+  if (table == nullptr) {
+    file->refuse("it has no table of entry points");
+    return nullptr;
+  }
+  if (table->interfaceId != kInterfaceId) {
+    file->refuse("it was built for another version of KORVA");
+    return nullptr;
+  }
   return open(*table, services, std::move(file));
 }
 

@@ -74,7 +74,12 @@ TEST(MainMenu, AnOverlayBuiltForAnotherInterfaceIsRefusedWithTheFatalLine) {
   std::filesystem::copy_file(std::filesystem::path(KORVA_FOREIGN_OVERLAY), folder.path() / "KORVA.OVR");
   const KorvaRun run = folder.run("SNAP never\n");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, "FATAL ERROR:Cannot find overlay file: KORVA.OVR in this directory.\n");
+  // The reason on standard error, then the program's own line.
+  const std::string reason = "KORVA.OVR cannot be used: it was built for another version of KORVA\n";
+  const std::string fatal = "FATAL ERROR:Cannot find overlay file: KORVA.OVR in this directory.\n";
+  EXPECT_EQ(run.output.substr(0, 7), "korva: ");
+  EXPECT_NE(run.output.find(reason), std::string::npos) << run.output;
+  EXPECT_TRUE(run.output.ends_with(fatal)) << run.output;
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "KORVA.DAT"));
 }
 

@@ -11,14 +11,16 @@ namespace {
 
 class DlModule final : public platform::OverlayModule {
  public:
-  explicit DlModule(void* handle) : handle_(handle) {}
+  DlModule(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   ~DlModule() override { dlclose(handle_); }
   DlModule(const DlModule&) = delete;
   DlModule& operator=(const DlModule&) = delete;
   void* entryPoint(const char* name) override { return dlsym(handle_, name); }
+  void refuse(std::string_view why) override { std::cerr << "korva: " << path_ << " cannot be used: " << why << "\n"; }
 
  private:
   void* handle_;
+  std::string path_;
 };
 
 bool sameNameIgnoringCase(const std::string& a, std::string_view b) {
@@ -35,7 +37,7 @@ std::unique_ptr<platform::OverlayModule> DlOverlayManager::open(std::string_view
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
       if (!entry.is_regular_file(error) || !sameNameIgnoringCase(entry.path().filename().string(), name)) continue;
       void* handle = dlopen(std::filesystem::absolute(entry.path()).c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (handle != nullptr) return std::make_unique<DlModule>(handle);
+      if (handle != nullptr) return std::make_unique<DlModule>(handle, entry.path().string());
       std::cerr << "korva: " << entry.path().string() << " cannot be loaded: " << dlerror() << "\n";
     }
   }

@@ -11,6 +11,8 @@ class OverlayModule {
   virtual ~OverlayModule() = default;
   // The address of an exported entry point, or nullptr.
   virtual void* entryPoint(const char* name) = 0;
+  // The program will not use the module: the host tells its user why, where they can read it.
+  virtual void refuse(std::string_view why) = 0;
 };
 
 class OverlayManager {
