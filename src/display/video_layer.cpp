@@ -29,16 +29,21 @@ void writeHerculesCrtc(Machine& machine, const std::array<std::uint8_t, 12>& val
   }
 }
 
-void setGraphicsRegister(Machine& machine, std::uint8_t index, std::uint8_t value) {
-  machine.out(platform::ega_port::kGraphicsIndex, index);
-  machine.out(platform::ega_port::kGraphicsData, value);
-}
-
 int shiftedLevel(int level, int shift) {
   return std::clamp(level + shift, 0, 15);
 }
 
 }  // namespace
+
+void setGraphicsRegister(Machine& machine, std::uint8_t index, std::uint8_t value) {
+  machine.out(platform::ega_port::kGraphicsIndex, index);
+  machine.out(platform::ega_port::kGraphicsData, value);
+}
+
+void setMapMask(Machine& machine, std::uint8_t planes) {
+  machine.out(platform::ega_port::kSequencerIndex, platform::kSequencerMapMask);
+  machine.out(platform::ega_port::kSequencerData, planes);
+}
 
 void setCgaTwoColourMode(Machine& machine) {
   markColourEquipment(machine);

@@ -15,6 +15,11 @@ namespace korva::display {
 
 inline constexpr int kHerculesMarginBytes = 5;  // the 640-pixel picture is centred on 720
 
+// EGA/VGA registers: one graphics controller register (index to 3CEh, value to 3CFh), and
+// the sequencer's map mask, the planes a write reaches (bit p: plane p).
+void setGraphicsRegister(platform::Machine& machine, std::uint8_t index, std::uint8_t value);
+void setMapMask(platform::Machine& machine, std::uint8_t planes);
+
 // Mode operations.
 void setCgaTwoColourMode(platform::Machine& machine);
 void setCgaFourColourMode(platform::Machine& machine);

@@ -104,11 +104,6 @@ std::array<std::uint8_t, 16> shownLevels(int brightnessShift) {
 
 constexpr int kChartThreshold = 12;
 
-void setGraphicsRegister(Machine& machine, std::uint8_t index, std::uint8_t value) {
-  machine.out(platform::ega_port::kGraphicsIndex, index);
-  machine.out(platform::ega_port::kGraphicsData, value);
-}
-
 // Bit k of a level moved to bit 8k: the level's bit in each plane's byte of one word.
 constexpr std::array<std::uint32_t, 16> kPlaneBits = [] {
   std::array<std::uint32_t, 16> bits{};
@@ -117,11 +112,6 @@ constexpr std::array<std::uint32_t, 16> kPlaneBits = [] {
   }
   return bits;
 }();
-
-void setMapMask(Machine& machine, std::uint8_t planes) {
-  machine.out(platform::ega_port::kSequencerIndex, platform::kSequencerMapMask);
-  machine.out(platform::ega_port::kSequencerData, planes);
-}
 
 // One bit a pixel into 80 bytes a row, on the CGA layout (`hercules` false) or the
 // Hercules one behind its margin.

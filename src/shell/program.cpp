@@ -4,6 +4,7 @@
 #include "config/configuration_screen.h"
 #include "display/colours_editor.h"
 #include "display/display_mode.h"
+#include "display/file_manager.h"
 #include "display/image_viewer.h"
 #include "display/video_layer.h"
 #include "display/zoom_viewer.h"
@@ -94,9 +95,10 @@ void Program::runCommand(ui::KeyCode command) {
     case 'V': viewCommand(); break;
     case 'Z': zoomCommand(); break;
     case 'W': writeCommand(); break;
+    case 'F': fileManagerCommand(); break;
     case 'H': hardwareCommand(); break;
     case 'Q': quitCommand(); break;
-    default: screen_.console.write("\a"); break;  // commands still to come answer with the bell
+    default: screen_.console.write("\a"); break;  // no command of the menu
   }
 }
 
@@ -201,6 +203,14 @@ void Program::writeCommand() {
   std::string name = picture_.currentFileName;
   if (!screen_.textEntry.editLine(name, 40)) return;
   pictureFiles_.write(picture_, name, false);
+}
+
+void Program::fileManagerCommand() {
+  askUnsavedPicture(screen_, state_, picture_);
+  if (state_.lastKey != 'Y') return;
+  picture_.imageUnsaved = false;
+  display::runFileManager(screen_, configuration_, state_, picture_, pictureFiles_, overlay_.get(), dos_);
+  state_.brightnessShift = 0;
 }
 
 void Program::printCommand() {

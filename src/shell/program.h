@@ -44,6 +44,7 @@ class Program {
   void setPrefixCommand();
   void printCommand();
   void writeCommand();
+  void fileManagerCommand();
   void viewCommand();
   void zoomCommand();
   void hardwareCommand();

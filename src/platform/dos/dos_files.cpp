@@ -157,6 +157,8 @@ std::uint16_t packDosDate(const HostTimestamp& stamp) {
   return static_cast<std::uint16_t>((stamp.year - kFirstYear) << 9 | (stamp.month & 0x0F) << 5 | (stamp.day & 0x1F));
 }
 
+bool isDosFileName(std::string_view name) { return dosNameOf(name).has_value(); }
+
 DosFiles::DosFiles(HostFiles& host) : host_(host) {}
 
 DosFiles::~DosFiles() {

@@ -69,6 +69,10 @@ struct DosFindState {
 std::uint16_t packDosTime(const HostTimestamp& stamp);
 std::uint16_t packDosDate(const HostTimestamp& stamp);
 
+// Whether `name` is one valid 8.3 file name in any case ("WX01.FAX", "ab"): no drive, no
+// folder, no wildcard, nothing DOS would change but the case ("NAME." is not).
+bool isDosFileName(std::string_view name);
+
 // Names: "C:\DIR\NAME.EXT", "C:NAME", "\DIR\NAME", "DIR\NAME", "NAME"; '/' works as '\'. Each
 // part is a valid 8.3 name (letters are upper-cased; "." and ".." step through folders).
 // A bad folder part gives PathNotFound, a bad last part FileNotFound, an unmapped drive
