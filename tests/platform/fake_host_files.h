@@ -1,11 +1,15 @@
 // Host files for tests: wraps real host files and can make the disk run full after a number
 // of bytes (writes come up short, as on a real full disk), or make syncs and replacing renames
-// fail, so a test can show that nothing already on the disk is lost.
+// fail, so a test can show that nothing already on the disk is lost. It can also show a test
+// every write that reaches the disk, with the host path of its file.
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "platform/dos/host_files.h"
 
@@ -20,6 +24,10 @@ class LimitedHostFiles : public platform::HostFiles {
   std::optional<std::uint64_t> freeBytes() const { return limits_->freeBytes; }
   void setSyncFails(bool fails) { limits_->syncFails = fails; }
   void setReplaceFails(bool fails) { replaceFails_ = fails; }
+  // Called with each write's file, offset and the bytes that were stored.
+  using WriteWatcher = std::function<void(const std::string& path, std::uint64_t offset,
+                                          std::span<const std::uint8_t> stored)>;
+  void watchWrites(WriteWatcher watcher) { limits_->watcher = std::move(watcher); }
 
   platform::HostResult<std::vector<platform::HostEntry>> list(std::string_view folder) override {
     return inner_.list(folder);
@@ -27,10 +35,10 @@ class LimitedHostFiles : public platform::HostFiles {
   platform::HostResult<platform::HostEntry> stat(std::string_view path) override { return inner_.stat(path); }
   platform::HostResult<std::unique_ptr<platform::HostFile>> open(std::string_view path,
                                                                  platform::HostOpenMode mode) override {
-    return wrap(inner_.open(path, mode));
+    return wrap(inner_.open(path, mode), path);
   }
   platform::HostResult<std::unique_ptr<platform::HostFile>> createNew(std::string_view path) override {
-    return wrap(inner_.createNew(path));
+    return wrap(inner_.createNew(path), path);
   }
   platform::HostError replace(std::string_view from, std::string_view to) override {
     if (replaceFails_) return platform::HostError::Io;
@@ -48,12 +56,13 @@ class LimitedHostFiles : public platform::HostFiles {
   struct Limits {
     std::optional<std::uint64_t> freeBytes;
     bool syncFails = false;
+    WriteWatcher watcher;
   };
 
   class LimitedFile : public platform::HostFile {
    public:
-    LimitedFile(std::unique_ptr<platform::HostFile> inner, std::shared_ptr<Limits> limits)
-        : inner_(std::move(inner)), limits_(std::move(limits)) {}
+    LimitedFile(std::unique_ptr<platform::HostFile> inner, std::shared_ptr<Limits> limits, std::string path)
+        : inner_(std::move(inner)), limits_(std::move(limits)), path_(std::move(path)) {}
     platform::HostResult<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
       return inner_->readAt(offset, buffer);
     }
@@ -63,6 +72,7 @@ class LimitedHostFiles : public platform::HostFiles {
       if (allowed == 0 && !data.empty()) return {0, platform::HostError::NoSpace};
       auto stored = inner_->writeAt(offset, data.first(allowed));
       if (limits_->freeBytes) *limits_->freeBytes -= stored.value;
+      if (limits_->watcher && stored.value > 0) limits_->watcher(path_, offset, data.first(stored.value));
       return stored;
     }
     platform::HostResult<std::uint64_t> size() override { return inner_->size(); }
@@ -75,12 +85,13 @@ class LimitedHostFiles : public platform::HostFiles {
    private:
     std::unique_ptr<platform::HostFile> inner_;
     std::shared_ptr<Limits> limits_;
+    std::string path_;
   };
 
   platform::HostResult<std::unique_ptr<platform::HostFile>> wrap(
-      platform::HostResult<std::unique_ptr<platform::HostFile>> opened) {
+      platform::HostResult<std::unique_ptr<platform::HostFile>> opened, std::string_view path) {
     if (!opened.ok()) return opened;
-    return {std::make_unique<LimitedFile>(std::move(opened.value), limits_)};
+    return {std::make_unique<LimitedFile>(std::move(opened.value), limits_, std::string(path))};
   }
 
   platform::HostFiles& inner_;

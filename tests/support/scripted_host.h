@@ -1,7 +1,9 @@
 // A host for unit tests: hands the program prepared keystrokes one at a time and fails the
-// test loudly when the program wants more keys than the test gave it.
+// test loudly when the program wants more keys than the test gave it. Between the keys a test
+// can look at the machine while the program waits.
 #pragma once
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -21,7 +23,7 @@ class ScriptedHost final : public platform::HostPort {
 
   void key(platform::HostKey k, platform::Modifiers m = {}) {
     const auto stroke = platform::biosKeystroke(k, m, true);
-    if (stroke) keys_.push_back(*stroke);
+    if (stroke) keys_.push_back({*stroke, {}});
   }
   void type(std::string_view text) {
     for (char c : text) {
@@ -31,12 +33,19 @@ class ScriptedHost final : public platform::HostPort {
       key(typed->key, m);
     }
   }
-  void stroke(platform::Keystroke s) { keys_.push_back(s); }
-  // Keys go in all at once, as if typed ahead.
+  void stroke(platform::Keystroke s) { keys_.push_back({s, {}}); }
+  // Runs `look` when the program next waits for a key, before the keys after it go in.
+  void look(std::function<void()> look) { keys_.push_back({{}, std::move(look)}); }
+  // Keys go in all at once, as if typed ahead; looks among them run at once.
   void typeAhead(platform::Machine& machine) {
     while (!keys_.empty()) {
-      machine.keyboard().pushKeystroke(keys_.front());
+      Step step = std::move(keys_.front());
       keys_.pop_front();
+      if (step.look) {
+        step.look();
+      } else {
+        machine.keyboard().pushKeystroke(step.stroke);
+      }
     }
   }
   std::size_t pending() const { return keys_.size(); }
@@ -46,9 +55,16 @@ class ScriptedHost final : public platform::HostPort {
   // or tests for one after time has passed.
   std::optional<std::uint64_t> serviceKeyboard(platform::Machine& machine, bool blocking) override {
     if (!blocking && machine.clock().now() == lastKeyTime_) return std::nullopt;
-    if (machine.keyboard().empty() && !keys_.empty()) {
+    if (blocking && machine.keyboard().empty()) {
+      while (!keys_.empty() && keys_.front().look) {
+        const std::function<void()> look = std::move(keys_.front().look);
+        keys_.pop_front();
+        look();
+      }
+    }
+    if (machine.keyboard().empty() && !keys_.empty() && !keys_.front().look) {
       lastKeyTime_ = machine.clock().now();
-      machine.keyboard().pushKeystroke(keys_.front());
+      machine.keyboard().pushKeystroke(keys_.front().stroke);
       keys_.pop_front();
     } else if (blocking && machine.keyboard().empty()) {
       throw OutOfKeys();
@@ -59,7 +75,11 @@ class ScriptedHost final : public platform::HostPort {
   void bell(platform::Machine&) override { ++bells; }
 
  private:
-  std::deque<platform::Keystroke> keys_;
+  struct Step {
+    platform::Keystroke stroke;
+    std::function<void()> look;  // when set, a look and no key
+  };
+  std::deque<Step> keys_;
   std::uint64_t lastKeyTime_ = ~std::uint64_t{0};
 };
 
