@@ -29,8 +29,7 @@ constexpr int kPageStep = 19;
 constexpr std::size_t kPrefixWidth = 30;
 constexpr char kDoubleHorizontal = '\xCD';
 constexpr char kDiamond = '\x04';
-constexpr std::string_view kKeyLine =
-    "F1-Help F2-Print F3-View F7-Prefix SPACE-Tag/UnTag ENTER-Select DEL-Erase";
+constexpr std::string_view kKeyLine = "F1-Help F2-Print F3-View F7-Prefix SPACE-Tag/UnTag ENTER-Select DEL-Erase";
 constexpr std::string_view kPressAnyKey = " Press any key to continue.";
 
 std::string rightAligned(std::string text, std::size_t width) {
@@ -51,7 +50,9 @@ std::string dateAndTime(std::uint32_t dateTime) {
 }
 
 // The help box, 38 cells wide, rows 3..23.
-std::string helpRow(std::string_view text) { return boxRow(text, 36); }
+std::string helpRow(std::string_view text) {
+  return boxRow(text, 36);
+}
 
 class FileManager {
  public:
@@ -120,8 +121,8 @@ class FileManager {
 
   std::string listLine(const files::FaxFileEntry& entry, std::string_view shownName) const {
     const std::string marker = entry.tagged ? std::string{' ', kDiamond, ' '} : std::string(3, ' ');
-    return marker + rightAligned(std::string(shownName), 12) + rightAligned(std::to_string(entry.size), 15) +
-           "     " + dateAndTime(entry.dateTime);
+    return marker + rightAligned(std::string(shownName), 12) + rightAligned(std::to_string(entry.size), 15) + "     " +
+           dateAndTime(entry.dateTime);
   }
 
   void drawLine(int position, bool inverse) {
@@ -205,25 +206,19 @@ class FileManager {
           return true;
         case key::kF2: print(); break;
         case key::kF3:
-        case key::kF5:
-          viewTagged(k == key::kF5);
-          return true;
+        case key::kF5: viewTagged(k == key::kF5); return true;
         case key::kF4:
         case key::kF6:
-          runFrameLoop(screen_, configuration_, state_, picture_, pictureFiles_, overlay_, dos_, list_,
-                       k == key::kF6, [this] { draw(); });
+          runFrameLoop(screen_, configuration_, state_, picture_, pictureFiles_, overlay_, dos_, list_, k == key::kF6,
+                       [this] { draw(); });
           return true;
-        case key::kF7:
-          changePrefix();
-          return true;
+        case key::kF7: changePrefix(); return true;
         case key::kF8:
           sortByDate_ = !sortByDate_;
           list_.sort(sortByDate_);
           return true;
         case key::kF9:
-        case key::kF10:
-          list_.tagAll(k == key::kF9);
-          return true;
+        case key::kF10: list_.tagAll(k == key::kF9); return true;
         case key::kEsc: return false;
         default: break;
       }
@@ -334,17 +329,28 @@ class FileManager {
     useInverseColours(console_, background());
     const std::string arrows{' ', '\x18', '\x19', '\x1A', '\x1B'};
     drawBox(console_, 20, 3,
-            {boxTop(36), helpRow(" File Management Functions"), helpRow(" -----------------------------------"),
-             helpRow(" F1 - Help - Display this screen"), helpRow(" F2 - Print Tagged Images"),
-             helpRow(" F3 - View/Edit Tagged Images"), helpRow(" F4 - Frame Loop Tagged File Views"),
-             helpRow(" F5 - Zoom all Tagged Images"), helpRow(" F6 - Frame Looped Tagged File Zooms"),
-             helpRow(" F7 - Change File Prefix"), helpRow(" F8 - Re-Sort Files"), helpRow(" F9 - Tag all Files"),
-             helpRow(" F10- UnTag all File"), helpRow(" ENTER - Load and View Selected File"),
-             helpRow(" Z  - Load and Zoom Selected file"), helpRow(" R  - Rename Selected File"),
-             helpRow(" DEL- Delete File or Files"), helpRow(arrows + " PgUp PgDn - Select File"),
-             helpRow(" SPACE - Toggle File Tag"), helpRow(" ESC   - return to main menu"),
-             std::string(1, '\xC0') + std::string(4, '\xC4') + " Press any key to continue " +
-                 std::string(5, '\xC4') + '\xD9'});
+            {boxTop(36),
+             helpRow(" File Management Functions"),
+             helpRow(" -----------------------------------"),
+             helpRow(" F1 - Help - Display this screen"),
+             helpRow(" F2 - Print Tagged Images"),
+             helpRow(" F3 - View/Edit Tagged Images"),
+             helpRow(" F4 - Frame Loop Tagged File Views"),
+             helpRow(" F5 - Zoom all Tagged Images"),
+             helpRow(" F6 - Frame Looped Tagged File Zooms"),
+             helpRow(" F7 - Change File Prefix"),
+             helpRow(" F8 - Re-Sort Files"),
+             helpRow(" F9 - Tag all Files"),
+             helpRow(" F10- UnTag all File"),
+             helpRow(" ENTER - Load and View Selected File"),
+             helpRow(" Z  - Load and Zoom Selected file"),
+             helpRow(" R  - Rename Selected File"),
+             helpRow(" DEL- Delete File or Files"),
+             helpRow(arrows + " PgUp PgDn - Select File"),
+             helpRow(" SPACE - Toggle File Tag"),
+             helpRow(" ESC   - return to main menu"),
+             std::string(1, '\xC0') + std::string(4, '\xC4') + " Press any key to continue " + std::string(5, '\xC4') +
+                 '\xD9'});
   }
 
   void print() {

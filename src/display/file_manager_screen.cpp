@@ -31,8 +31,12 @@ void useInverseColours(platform::Console& console, std::uint8_t screenBackground
   console.textBackground(kLightGray);
 }
 
-std::string boxTop(int inner) { return edge('\xDA', '\xBF', inner); }
-std::string boxBottom(int inner) { return edge('\xC0', '\xD9', inner); }
+std::string boxTop(int inner) {
+  return edge('\xDA', '\xBF', inner);
+}
+std::string boxBottom(int inner) {
+  return edge('\xC0', '\xD9', inner);
+}
 
 std::string boxRow(std::string_view text, int inner) {
   std::string row(text.substr(0, static_cast<std::size_t>(inner)));
@@ -61,6 +65,8 @@ void showFileMessage(ui::Screen& screen, std::string_view text) {
   screen.console.clearToEndOfLine();
 }
 
-void showNoFilesTagged(ui::Screen& screen) { showFileMessage(screen, "No files tagged. Press any key to continue."); }
+void showNoFilesTagged(ui::Screen& screen) {
+  showFileMessage(screen, "No files tagged. Press any key to continue.");
+}
 
 }  // namespace korva::display

@@ -52,8 +52,12 @@ std::vector<Block> bankBlocks(AdapterKind adapter) {
   return blocks;
 }
 
-bool planar(AdapterKind adapter) { return adapter == AdapterKind::Ega || adapter == AdapterKind::Vga; }
-std::uint16_t planeBytes(AdapterKind adapter) { return adapter == AdapterKind::Ega ? kEgaPlaneBytes : kVgaPlaneBytes; }
+bool planar(AdapterKind adapter) {
+  return adapter == AdapterKind::Ega || adapter == AdapterKind::Vga;
+}
+std::uint16_t planeBytes(AdapterKind adapter) {
+  return adapter == AdapterKind::Ega ? kEgaPlaneBytes : kVgaPlaneBytes;
+}
 
 // True when not every byte was stored.
 bool writeShort(platform::DosFiles& dos, std::uint16_t handle, std::span<const std::uint8_t> bytes) {
@@ -69,14 +73,15 @@ std::size_t readUpTo(platform::DosFiles& dos, std::uint16_t handle, std::span<st
 // Which CGA screen the loop set last.
 enum class CgaScreen : std::uint8_t { None, TwoColour, FourColour };
 
-bool twoColourMode(config::DisplayMode mode) { return static_cast<int>(mode) <= 1; }
+bool twoColourMode(config::DisplayMode mode) {
+  return static_cast<int>(mode) <= 1;
+}
 
 class FrameLoop {
  public:
-  FrameLoop(ui::Screen& screen, config::Configuration& configuration, ui::ProgramState& state,
-            files::Picture& picture, files::PictureFiles& pictureFiles, overlay::Overlay* overlay,
-            platform::DosFiles& dos, files::FaxFileList& list, bool zoomViews,
-            const std::function<void()>& redrawList)
+  FrameLoop(ui::Screen& screen, config::Configuration& configuration, ui::ProgramState& state, files::Picture& picture,
+            files::PictureFiles& pictureFiles, overlay::Overlay* overlay, platform::DosFiles& dos,
+            files::FaxFileList& list, bool zoomViews, const std::function<void()>& redrawList)
       : screen_(screen),
         console_(screen.console),
         machine_(screen.machine),

@@ -38,12 +38,11 @@ unsigned frameKilobytes(config::AdapterKind adapter);
 
 // The screen as it stands into the open file `handle`; EGA and VGA from line `startLine` of
 // the planes. True when a write came up short (a full disk).
-bool saveFrame(platform::Machine& machine, platform::DosFiles& dos, std::uint16_t handle,
-               config::AdapterKind adapter, std::uint16_t startLine);
+bool saveFrame(platform::Machine& machine, platform::DosFiles& dos, std::uint16_t handle, config::AdapterKind adapter,
+               std::uint16_t startLine);
 // The next frame from `handle` into video memory (EGA and VGA at the start of the planes);
 // what a short read leaves out stays as it was.
-void loadFrame(platform::Machine& machine, platform::DosFiles& dos, std::uint16_t handle,
-               config::AdapterKind adapter);
+void loadFrame(platform::Machine& machine, platform::DosFiles& dos, std::uint16_t handle, config::AdapterKind adapter);
 
 // F4 (zoomViews false: each picture's page where the viewer left it) or F6 (each picture
 // through the zoom viewer, framed by the user). Asks for the scratch drive and whether to wait

@@ -73,7 +73,8 @@ class FileManagerBench : public test::ProgramRig {
     for (int r = 4; r <= 23; ++r) {
       const std::string text = row(r);
       if (text.size() < 29) continue;
-      names.push_back((text[15] == '\x04' ? "*" : "") + text.substr(text.find_first_not_of(' ', 17), 12 - (text.find_first_not_of(' ', 17) - 17)));
+      names.push_back((text[15] == '\x04' ? "*" : "") +
+                      text.substr(text.find_first_not_of(' ', 17), 12 - (text.find_first_not_of(' ', 17) - 17)));
     }
     return names;
   }
@@ -142,7 +143,8 @@ TEST(FileManager, WindowKeysOverThirtyFiles) {
   };
   for (const Case& c : cases) {
     FileManagerBench bench;
-    for (int i = 0; i < 30; ++i) test::writeFileBytes(bench.host("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".FAX"), {});
+    for (int i = 0; i < 30; ++i)
+      test::writeFileBytes(bench.host("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".FAX"), {});
     std::vector<HostKey> keys = c.keys;
     keys.push_back(HostKey::Space);
     bench.run(keys);
@@ -280,14 +282,13 @@ TEST(FileManager, F3AndF5GoThroughTheTaggedPicturesUntilEsc) {
     FileManagerBench bench;
     bench.pictures({"WX01.FAX", "WX02.FAX", "WX03.FAX", "WX04.FAX"});
     bench.picture.imageUnsaved = true;
-    std::vector<HostKey> keys = {HostKey::Space, HostKey::Space, HostKey::Space, c.command, HostKey::Space,
-                                 c.inSecond};
+    std::vector<HostKey> keys = {HostKey::Space, HostKey::Space, HostKey::Space, c.command, HostKey::Space, c.inSecond};
     if (c.inSecond != HostKey::Esc) keys.push_back(HostKey::Space);
     bench.run(keys);
     EXPECT_EQ(bench.picture.currentFileName, c.lastLoaded);
     EXPECT_FALSE(bench.picture.imageUnsaved);
     EXPECT_EQ(bench.machine.memory().read8(0x40, 0x49), 3);  // back in text mode
-    EXPECT_EQ(bench.row(4).substr(14, 3), " \x04 ");      // the list again, tags kept
+    EXPECT_EQ(bench.row(4).substr(14, 3), " \x04 ");         // the list again, tags kept
   }
 }
 

@@ -100,8 +100,8 @@ TEST(FrameLoop, TheDriveBoxAnnouncesTheSpaceEveryTaggedPictureNeeds) {
     bench.host_.look([&] { box = bench.row(11) + "|" + bench.row(12); });
     bench.host_.key(HostKey::Esc);
     bench.run();
-    EXPECT_EQ(box, std::string(21, ' ') + "\xB3 Fax Show Scratch Drive (A..Z)?  \xB3|" + std::string(21, ' ') + "\xB3 " +
-                       c.announced + std::string(32 - c.announced.size(), ' ') + "\xB3");
+    EXPECT_EQ(box, std::string(21, ' ') + "\xB3 Fax Show Scratch Drive (A..Z)?  \xB3|" + std::string(21, ' ') +
+                       "\xB3 " + c.announced + std::string(32 - c.announced.size(), ' ') + "\xB3");
     EXPECT_EQ(bench.redraws, 1);
     EXPECT_EQ(bench.host_.bells, 1);  // Esc too answers with the bell
     EXPECT_TRUE(bench.scratchBytes.empty());
@@ -157,7 +157,8 @@ TEST(FrameLoop, EachAdapterRecordsItsFramesAndPlaysThemBack) {
         for (std::uint16_t seg : {std::uint16_t{0xB800}, std::uint16_t{0xBA00}})
           for (std::uint16_t i = 0; i < 8000; ++i) bytes.push_back(bench.machine.memory().read8(seg, i));
       } else if (adapter == AdapterKind::Hercules) {
-        for (std::uint16_t seg : {std::uint16_t{0xB000}, std::uint16_t{0xB200}, std::uint16_t{0xB400}, std::uint16_t{0xB600}})
+        for (std::uint16_t seg :
+             {std::uint16_t{0xB000}, std::uint16_t{0xB200}, std::uint16_t{0xB400}, std::uint16_t{0xB600}})
           for (std::uint16_t i = 0; i < 7830; ++i) bytes.push_back(bench.machine.memory().read8(seg, i));
       } else {
         const auto plane = static_cast<std::uint32_t>(frame / 4);
@@ -171,8 +172,10 @@ TEST(FrameLoop, EachAdapterRecordsItsFramesAndPlaysThemBack) {
     bench.host_.key(HostKey::Esc);
     bench.run();
     ASSERT_EQ(bench.scratchBytes.size(), 2 * frame) << static_cast<int>(adapter);
-    const std::vector<std::uint8_t> first(bench.scratchBytes.begin(), bench.scratchBytes.begin() + static_cast<long>(frame));
-    const std::vector<std::uint8_t> second(bench.scratchBytes.begin() + static_cast<long>(frame), bench.scratchBytes.end());
+    const std::vector<std::uint8_t> first(bench.scratchBytes.begin(),
+                                          bench.scratchBytes.begin() + static_cast<long>(frame));
+    const std::vector<std::uint8_t> second(bench.scratchBytes.begin() + static_cast<long>(frame),
+                                           bench.scratchBytes.end());
     EXPECT_NE(first, second) << static_cast<int>(adapter);
     EXPECT_EQ(shown, first) << static_cast<int>(adapter);
     EXPECT_EQ(bench.folder(), (std::vector<std::string>{"WX01.FAX", "WX02.FAX"}));
@@ -303,8 +306,8 @@ TEST(FrameLoop, ZoomViewsAreRecordedAsTheUserLeavesEachZoom) {
   FrameLoopBench bench(AdapterKind::Vga);
   bench.pictures(2);
   // Each zoom: Enter zooms the frame, Space leaves; then the loop waits for keys.
-  for (HostKey k : {HostKey::C, HostKey::Y, HostKey::Enter, HostKey::Space, HostKey::Space, HostKey::Space,
-                    HostKey::Esc})
+  for (HostKey k :
+       {HostKey::C, HostKey::Y, HostKey::Enter, HostKey::Space, HostKey::Space, HostKey::Space, HostKey::Esc})
     bench.host_.key(k);
   bench.run(true);
   EXPECT_EQ(bench.host_.pending(), 0u);

@@ -12,7 +12,9 @@
 namespace korva::display {
 
 // The level of line `line` of the picture numbered `seed`.
-inline int levelOfLine(int seed, int line) { return (line / 8 + seed * 5) % 16; }
+inline int levelOfLine(int seed, int line) {
+  return (line / 8 + seed * 5) % 16;
+}
 
 // A .FAX file of the picture `seed` with the header the test adjusts.
 inline void writePictureFile(const std::filesystem::path& path, int seed,

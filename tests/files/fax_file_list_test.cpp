@@ -107,9 +107,18 @@ TEST(FaxNameForStem, OnlyNamesOfTheirOwnInThePrefixFolder) {
     std::optional<std::string> name;
   };
   const std::vector<Case> cases = {
-      {"AB", "AB.FAX"},         {"wx01", "WX01.FAX"}, {"12345678", "12345678.FAX"}, {"A_B-C", "A_B-C.FAX"},
-      {"", std::nullopt},       {"A.B", std::nullopt}, {"C:AB", std::nullopt},       {"\\AB", std::nullopt},
-      {"..\\AB", std::nullopt}, {"A*", std::nullopt},  {"A?", std::nullopt},         {"A B", std::nullopt},
+      {"AB", "AB.FAX"},
+      {"wx01", "WX01.FAX"},
+      {"12345678", "12345678.FAX"},
+      {"A_B-C", "A_B-C.FAX"},
+      {"", std::nullopt},
+      {"A.B", std::nullopt},
+      {"C:AB", std::nullopt},
+      {"\\AB", std::nullopt},
+      {"..\\AB", std::nullopt},
+      {"A*", std::nullopt},
+      {"A?", std::nullopt},
+      {"A B", std::nullopt},
       {"123456789", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(faxNameForStem(c.stem), c.name) << c.stem;

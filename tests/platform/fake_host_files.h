@@ -25,8 +25,8 @@ class LimitedHostFiles : public platform::HostFiles {
   void setSyncFails(bool fails) { limits_->syncFails = fails; }
   void setReplaceFails(bool fails) { replaceFails_ = fails; }
   // Called with each write's file, offset and the bytes that were stored.
-  using WriteWatcher = std::function<void(const std::string& path, std::uint64_t offset,
-                                          std::span<const std::uint8_t> stored)>;
+  using WriteWatcher =
+      std::function<void(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> stored)>;
   void watchWrites(WriteWatcher watcher) { limits_->watcher = std::move(watcher); }
 
   platform::HostResult<std::vector<platform::HostEntry>> list(std::string_view folder) override {

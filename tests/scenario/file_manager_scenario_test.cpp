@@ -50,9 +50,9 @@ void receiveThreeCharts(KorvaFolder& folder) {
     encode << "'" << KORVA_BIN_DIR << "/korva-encode' --lpm 120 --ioc 576 --rate 8000 --start 0 --phasing-lines 0 '"
            << pgm.string() << "' '" << (folder.path() / "broadcast.wav").string() << "'";
     ASSERT_EQ(std::system(encode.str().c_str()), 0) << encode.str();
-    const KorvaRun run = folder.run("KEY C\nWAIT 1000000\nKEY Esc\nKEY W\nTYPE WX0" + std::to_string(n + 1) +
-                                        "\nKEY Enter\nKEY Q\n",
-                                    {"--com1", "file:broadcast.wav"});
+    const KorvaRun run =
+        folder.run("KEY C\nWAIT 1000000\nKEY Esc\nKEY W\nTYPE WX0" + std::to_string(n + 1) + "\nKEY Enter\nKEY Q\n",
+                   {"--com1", "file:broadcast.wav"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
   }
   fs::remove(folder.path() / "chart.pgm");
@@ -145,13 +145,15 @@ TEST(FileManagerScenario, ADiskThatFillsUpDuringRecordingIsToldAndKeepsNoScratch
   KorvaFolder folder;
   receiveThreeCharts(folder);
   folder.fillDiskAt(200'000);  // one VGA frame of 153,600 bytes fits, two do not
-  const KorvaRun run = folder.run("KEY F\nKEY F9\nKEY F4\nKEY C\nKEY N\nSNAP full\nKEY Space\nSNAP after\nKEY Esc\nKEY Q\n");
+  const KorvaRun run =
+      folder.run("KEY F\nKEY F9\nKEY F4\nKEY C\nKEY N\nSNAP full\nKEY Space\nSNAP after\nKEY Esc\nKEY Q\n");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(folder.row("full", 24), "         Insufficient space on working drive. Press any key to continue");
   EXPECT_EQ(folder.row("after", 24), "");
   EXPECT_EQ(folder.row("after", 4).substr(0, 31), std::string(14, ' ') + " \u2666     WX01.FAX");
   std::vector<std::string> everything;
-  for (const auto& entry : fs::directory_iterator(folder.path())) everything.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    everything.push_back(entry.path().filename().string());
   EXPECT_TRUE(std::none_of(everything.begin(), everything.end(), [](const std::string& name) {
     return name.find("XZYGZG") != std::string::npos || name.find("xzygzg") != std::string::npos;
   }));
