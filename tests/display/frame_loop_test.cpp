@@ -238,6 +238,22 @@ TEST(FrameLoop, VgaPagesComeFromTheirTopLinesAndPlayWithTheirOwnColours) {
   EXPECT_EQ(bench.folder(), (std::vector<std::string>{"WX01.FAX", "WX02.FAX", "WX03.FAX"}));
 }
 
+TEST(FrameLoop, CgaPlaybackSetsTheScreenModeOfEachFrame) {
+  FrameLoopBench bench(AdapterKind::Cga);
+  // Monochrome, Color (palette 0), Chart (two colours again).
+  static constexpr std::array<std::uint8_t, 3> kModes = {0, 2, 1};
+  bench.pictures(3, [](int i, files::FaxFileHeader& h) { h.displayMode = kModes[static_cast<std::size_t>(i)]; });
+  std::vector<int> modes;
+  for (HostKey k : {HostKey::C, HostKey::Y}) bench.host_.key(k);
+  for (int frame = 0; frame < 4; ++frame) {
+    bench.host_.look([&] { modes.push_back(bench.machine.memory().read8(0x40, 0x49)); });
+    bench.host_.key(frame < 3 ? HostKey::Space : HostKey::Esc);
+  }
+  bench.run();
+  EXPECT_EQ(modes, (std::vector<int>{6, 5, 6, 6}));
+  EXPECT_EQ(bench.scratchBytes.size(), 3 * 16'000u);
+}
+
 TEST(FrameLoop, The200LineEgaPageFromFarDownStaysInsideThePlane) {
   FrameLoopBench bench(AdapterKind::Ega, DisplayType::Cga);
   ASSERT_EQ(bench.configuration.displayLines, 200);

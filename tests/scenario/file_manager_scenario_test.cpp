@@ -159,5 +159,16 @@ TEST(FileManagerScenario, ADiskThatFillsUpDuringRecordingIsToldAndKeepsNoScratch
   }));
 }
 
+// F asks about an unsaved picture first; Y enters, and the picture then counts as saved.
+TEST(FileManagerScenario, FAsksAboutAnUnsavedPictureFirst) {
+  KorvaFolder folder;
+  const KorvaRun run = folder.run(
+      "KEY C\nWAIT 500\nKEY Esc\nKEY F\nSNAP ask\nKEY N\nSNAP menu\nKEY F\nKEY Y\nSNAP list\nKEY Esc\nKEY Q\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;  // Quit asked nothing more
+  EXPECT_EQ(folder.row("ask", 24), "    The current memory image is not saved. Do you wish to proceed (Y/N)?");
+  EXPECT_NE(folder.row("menu", 5).find("Capture image"), std::string::npos);
+  EXPECT_NE(folder.row("list", 1).find(" FAX FILES "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korva::test::file_manager_scenario
