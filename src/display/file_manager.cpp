@@ -1,6 +1,7 @@
 #include "display/file_manager.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "config/configuration.h"
