@@ -43,11 +43,10 @@ class ScriptedHost final : public platform::HostPort {
   int bells = 0;
 
   // Like a person at the keyboard, hands over the next key when the program waits for one
-  // or tests for one after time has passed.
+  // or tests for one after time has passed since it took the last one.
   std::optional<std::uint64_t> serviceKeyboard(platform::Machine& machine, bool blocking) override {
-    if (!blocking && machine.clock().now() == lastKeyTime_) return std::nullopt;
+    if (!blocking && machine.lastKeyTakenAt() == machine.clock().now()) return std::nullopt;
     if (machine.keyboard().empty() && !keys_.empty()) {
-      lastKeyTime_ = machine.clock().now();
       machine.keyboard().pushKeystroke(keys_.front());
       keys_.pop_front();
     } else if (blocking && machine.keyboard().empty()) {
@@ -60,7 +59,6 @@ class ScriptedHost final : public platform::HostPort {
 
  private:
   std::deque<platform::Keystroke> keys_;
-  std::uint64_t lastKeyTime_ = ~std::uint64_t{0};
 };
 
 }  // namespace korva::test
