@@ -76,6 +76,8 @@ TEST(KeyScript, RejectsBadLinesWithTheirNumberAndReason) {
       {"TYPE caf\xc3\xa9\n", 1, "no key on the PC keyboard types the character '\xc3\xa9' (U+00E9)"},
       {"TYPE a\tb\n", 1, "types the character (U+0009)"},
       {"TYPE \xe2\x82\xac\n", 1, "(U+20AC)"},
+      {"TYPE \xf0\x9f\x98\x80\n", 1, "'\xf0\x9f\x98\x80' (U+1F600)"},
+      {"TYPE \xed\xa0\x80\n", 1, "the byte \\xED is not UTF-8 text"},  // a surrogate
       {"TYPE ab\xc3\n", 1, "the byte \\xC3 is not UTF-8 text"},
       {"TYPE \xc0\xaf\n", 1, "the byte \\xC0 is not UTF-8 text"},  // an overlong "/"
   };

@@ -59,6 +59,8 @@ const WaitingState kStates[] = {
     {"PrinterNotReady", "KEY P\nKEY Enter\n", "KEY Space\n", false, {"--lpt2", "no/such/folder/x.prn"}},
     {"SetPrefix", "KEY S\nTYPE abc\n", "KEY Esc\n"},
     {"WriteFileName", "KEY W\nTYPE abc\n", "KEY Esc\n"},
+    {"ReplaceFileQuestion", "KEY W\nTYPE P\nKEY Enter\nKEY W\nTYPE P\nKEY Enter\n", "KEY N\n"},
+    {"CannotOpenFileMessage", "KEY W\nTYPE NO\\X\nKEY Enter\n", "KEY Space\n"},
     {"ConfigurationAndItsQuestion", "KEY H\nKEY Down\n", "KEY Q\nKEY N\n"},
     {"QuitQuestion", "KEY C\nKEY Esc\nKEY Q\n", "KEY N\n"},
 };
