@@ -242,6 +242,7 @@ Keystroke Machine::readKey() {
     if (host_ == nullptr) terminate(0);  // nobody can ever type: end rather than hang
     askHostForKeys(true);
   }
+  lastKeyTakenAt_ = clock_.now();
   return *keyboard_.pop();
 }
 

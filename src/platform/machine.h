@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -121,6 +122,8 @@ class Machine {
   // the host when the buffer is empty, and the time it waited passes as through advanceTo.
   bool keyWaiting();
   Keystroke readKey();
+  // The machine-time instant the program last took a key from the buffer (nothing yet: none).
+  std::optional<std::uint64_t> lastKeyTakenAt() const { return lastKeyTakenAt_; }
 
   void bell();
 
@@ -180,6 +183,7 @@ class Machine {
   };
   Window window_;
   bool closeRequested_ = false;
+  std::optional<std::uint64_t> lastKeyTakenAt_;
 };
 
 // Holds CPU interrupts off for a scope and puts the flag back as it was (PUSHF, CLI ... POPF).

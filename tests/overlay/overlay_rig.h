@@ -15,7 +15,7 @@ extern "C" const korva::overlay::OverlayTable* korva_overlay_table();
 
 namespace korva::test {
 
-// A printer that keeps every job; it can refuse to start or stop taking bytes.
+// A printer that keeps every job; it can refuse to start, stop taking bytes or fail at the end.
 class RecordingPrinter : public platform::Printer {
  public:
   bool startJob() override {
@@ -28,9 +28,13 @@ class RecordingPrinter : public platform::Printer {
     jobs.back().push_back(value);
     return true;
   }
-  void endJob() override { ++endedJobs; }
+  bool endJob() override {
+    ++endedJobs;
+    return !failEnd;
+  }
 
   bool refuseStart = false;
+  bool failEnd = false;
   std::optional<std::size_t> takeLimit;
   std::vector<std::vector<std::uint8_t>> jobs;
   int endedJobs = 0;

@@ -128,6 +128,7 @@ TEST_P(PrinterDrivers, NotReadyPrintsNothingOrStopsAndEndsTheJob) {
   } cases[] = {
       {"the target cannot be opened", [](OverlayRig& r) { r.printer.refuseStart = true; }, false},
       {"the target stops taking bytes", [](OverlayRig& r) { r.printer.takeLimit = 100; }, true},
+      {"the job does not end whole", [](OverlayRig& r) { r.printer.failEnd = true; }, true},
       {"no such port", [](OverlayRig& r) { r.configuration.printerDevice = "LPT3"; }, false},
   };
   for (const auto& c : cases) {

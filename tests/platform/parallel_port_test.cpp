@@ -22,9 +22,13 @@ class LogPrinter : public Printer {
     log.push_back(std::string(1, static_cast<char>(value)));
     return canTake;
   }
-  void endJob() override { log.push_back("end"); }
+  bool endJob() override {
+    log.push_back("end");
+    return canEnd;
+  }
   bool canStart = true;
   bool canTake = true;
+  bool canEnd = true;
   std::vector<std::string> log;
 };
 
@@ -89,6 +93,19 @@ TEST(ParallelPort, APrinterThatCannotPrintIsOffLineUntilInitialisedAgain) {
   rig.strobe('B');
   EXPECT_EQ(rig.machine.in(kStatus), kOffLine);
   EXPECT_EQ(rig.printer.log, (std::vector<std::string>{"start", "start", "B"}));
+
+  // A job that does not end whole leaves the printer off line until the next initialise.
+  rig.printer.canTake = true;
+  rig.printer.canEnd = false;
+  rig.machine.out(kControl, 0x08);
+  rig.machine.out(kControl, 0x0C);
+  rig.strobe('C');
+  EXPECT_EQ(rig.machine.in(kStatus), kReady);
+  rig.machine.out(kControl, 0x04);
+  EXPECT_EQ(rig.machine.in(kStatus), kOffLine);
+  rig.printer.canEnd = true;
+  rig.machine.out(kControl, 0x08);
+  EXPECT_EQ(rig.machine.in(kStatus), kReady);
 
   ParallelPort empty(0x378, nullptr);
   installParallelPort(rig.machine, 0, empty);

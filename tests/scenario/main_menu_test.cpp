@@ -153,6 +153,33 @@ TEST(KeyScript, UnknownLineStopsWithItsNumber) {
   EXPECT_NE(run.output.find("PRESS X"), std::string::npos) << run.output;
 }
 
+TEST(KeyScript, AHugeRepeatIsPressedAsItComesAndOneTooLargeForTheHostIsAnError) {
+  KorvaFolder folder;
+  // Spelled out at once, the repeat would not fit in memory: the run would die at the start.
+  // Pressed as they come, the run lives to reach its time limit during the WAIT before them.
+  EXPECT_EQ(folder.run("WAIT 10000\nKEY A x999999999\n", {"--time-limit", "1"}).exitCode, 4);
+  const KorvaRun tooLarge = folder.run("KEY L\nKEY A x4294967296\n");
+  EXPECT_EQ(tooLarge.exitCode, 2);
+  EXPECT_NE(tooLarge.output.find("line 2: \"KEY A x4294967296\": the repeat count is more than the host can count"),
+            std::string::npos)
+      << tooLarge.output;
+}
+
+TEST(KeyScript, AnErrorShowsTheLineEscapedAndNamesWhatCannotBeTyped) {
+  KorvaFolder folder;
+  const KorvaRun typed = folder.run("\xEF\xBB\xBFKEY\tL\nTYPE caf\xC3\xA9\n");
+  EXPECT_EQ(typed.exitCode, 2);
+  EXPECT_NE(typed.output.find("line 2: \"TYPE caf\xC3\xA9\": no key on the PC keyboard types the character "
+                              "'\xC3\xA9' (U+00E9)"),
+            std::string::npos)
+      << typed.output;
+  const KorvaRun control = folder.run("PRESS \x1B]0;title\x07" + std::string(300, 'x') + "\n");
+  EXPECT_EQ(control.exitCode, 2);
+  EXPECT_EQ(control.output.find('\x1B'), std::string::npos) << control.output;  // nothing reaches the terminal raw
+  EXPECT_NE(control.output.find("\"PRESS \\x1B]0;title\\x07xxx"), std::string::npos) << control.output;
+  EXPECT_LT(control.output.size(), 200u) << control.output;
+}
+
 TEST(KeyScript, TimeLimitEndsARunThatNeverAsks) {
   KorvaFolder folder;
   // Waiting 10 s of machine time with a 1 s limit: the host ends the run.

@@ -2,7 +2,10 @@
 // LPT port's target, and the message when the printer is not ready.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 
 #include "support/korva_run.h"
 #include "support/png_reader.h"
@@ -53,6 +56,48 @@ TEST(PrintScenario, ATargetThatCannotBeOpenedIsNotReady) {
   EXPECT_EQ(run.exitCode, 3) << run.output;
   EXPECT_EQ(folder.row("message", 23), "    Printer is not ready. Press any key to continue.");
   EXPECT_EQ(folder.row("menu", 23), "");
+}
+
+// Every way a job can fail to reach its target shows as "not ready" when the driver ends the
+// job, and none holds the program: a command that never reads costs the 3 s stall limit.
+TEST(PrintScenario, AJobThatDoesNotReachItsTargetWholeIsNotReady) {
+  KorvaFolder fifoFolder;
+  const std::string fifo = (fifoFolder.path() / "printer.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const char* what;
+    std::string target;
+  } cases[] = {
+      {"a command that exits with an error", "|false"},
+      {"a command that reads part of the job", "|head -c 10 >/dev/null"},
+      {"a full disk", "/dev/full"},
+      {"a command that never reads", "|exec sleep 5 >/dev/null 2>&1"},
+      {"a FIFO nobody reads", fifo},
+  };
+  for (const auto& c : cases) {
+    KorvaFolder folder;
+    const auto start = std::chrono::steady_clock::now();
+    const KorvaRun run = folder.run("KEY P\nTYPE x\nKEY Enter\nSNAP message\nKEY Space\n", {"--lpt2", c.target});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.what;
+    EXPECT_EQ(run.exitCode, 3) << c.what << ": " << run.output;
+    EXPECT_EQ(folder.row("message", 23), "    Printer is not ready. Press any key to continue.") << c.what;
+  }
+}
+
+// A command still running when its job has ended is not waited for past the 2 s the end of a
+// job allows; when the program ends before it does, it says so.
+TEST(PrintScenario, ACommandThatOutlivesItsJobDoesNotHoldTheProgram) {
+  KorvaFolder folder;
+  const auto start = std::chrono::steady_clock::now();
+  const KorvaRun run = folder.run("KEY P\nTYPE x\nKEY Enter\nSNAP menu\n",
+                                  {"--lpt2", "|cat >/dev/null; exec sleep 4 >/dev/null 2>&1"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(run.exitCode, 3) << run.output;
+  EXPECT_EQ(folder.row("menu", 23), "");  // printed, as far as anyone can tell
+  EXPECT_NE(run.output.find("LPT2 print job 1 ('|cat >/dev/null; exec sleep 4 >/dev/null 2>&1'): the command still "
+                            "runs; its outcome is not known"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST(PrintScenario, AnLptOptionNeedsATarget) {

@@ -52,9 +52,9 @@ class ScriptedHost final : public platform::HostPort {
   int bells = 0;
 
   // Like a person at the keyboard, hands over the next key when the program waits for one
-  // or tests for one after time has passed.
+  // or tests for one after time has passed since it took the last one.
   std::optional<std::uint64_t> serviceKeyboard(platform::Machine& machine, bool blocking) override {
-    if (!blocking && machine.clock().now() == lastKeyTime_) return std::nullopt;
+    if (!blocking && machine.lastKeyTakenAt() == machine.clock().now()) return std::nullopt;
     if (blocking && machine.keyboard().empty()) {
       while (!keys_.empty() && keys_.front().look) {
         const std::function<void()> look = std::move(keys_.front().look);
@@ -63,7 +63,6 @@ class ScriptedHost final : public platform::HostPort {
       }
     }
     if (machine.keyboard().empty() && !keys_.empty() && !keys_.front().look) {
-      lastKeyTime_ = machine.clock().now();
       machine.keyboard().pushKeystroke(keys_.front().stroke);
       keys_.pop_front();
     } else if (blocking && machine.keyboard().empty()) {
@@ -80,7 +79,6 @@ class ScriptedHost final : public platform::HostPort {
     std::function<void()> look;  // when set, a look and no key
   };
   std::deque<Step> keys_;
-  std::uint64_t lastKeyTime_ = ~std::uint64_t{0};
 };
 
 }  // namespace korva::test

@@ -13,9 +13,10 @@ HeadlessHost::HeadlessHost(std::vector<ScriptItem> script, std::filesystem::path
     : script_(std::move(script)), snapDir_(std::move(snapDir)), timeLimit_(timeLimitCounts) {}
 
 std::optional<std::uint64_t> HeadlessHost::serviceKeyboard(platform::Machine& machine, bool blocking) {
-  // Nobody types two keys in no time: a key test at the instant the last key was handed over
-  // (getKey throwing away type-ahead, say) sees nothing new, and no snapshot is taken yet.
-  if (!blocking && keyHandedOver_ && machine.clock().now() == lastKeyTime_) return std::nullopt;
+  // Nobody types a key in no time after the program took the last one: a key test at that
+  // instant (getKey throwing away type-ahead, say) sees nothing new, and no snapshot is taken
+  // yet. Otherwise the next key would be handed over only to be thrown away.
+  if (!blocking && machine.lastKeyTakenAt() == machine.clock().now()) return std::nullopt;
   while (machine.keyboard().empty()) {
     if (next_ == script_.size()) {
       if (blocking || (signalsExhausted_ && signalsExhausted_())) finish(machine, kExitScriptDone);
@@ -34,11 +35,13 @@ std::optional<std::uint64_t> HeadlessHost::serviceKeyboard(platform::Machine& ma
       writeSnapshot(machine, snap->name);
       ++next_;
     } else {
+      // A repeated key stays one item: the presses are counted off, never spelled out.
       const auto& key = std::get<ScriptKey>(item);
       machine.keyboard().press(key.key, key.modifiers);
-      keyHandedOver_ = true;
-      lastKeyTime_ = machine.clock().now();
-      ++next_;
+      if (++pressed_ == key.repeat) {
+        pressed_ = 0;
+        ++next_;
+      }
       return std::nullopt;  // one key at a time
     }
   }

@@ -40,8 +40,7 @@ class HeadlessHost final : public platform::HostPort {
   std::filesystem::path snapDir_;
   std::uint64_t timeLimit_;
   std::uint64_t waitUntil_ = 0;
-  bool keyHandedOver_ = false;
-  std::uint64_t lastKeyTime_ = 0;
+  std::uint32_t pressed_ = 0;  // presses of the current repeated key so far
   std::function<bool()> signalsExhausted_;
   int bells_ = 0;
 };

@@ -37,7 +37,9 @@ class Job {
     if (job_.console.readKey() == 0) job_.console.readKey();  // an extended key comes in two parts
     return true;
   }
-  std::uint8_t result(bool aborted) const {
+  // Ends the job; the result says whether all of it reached the printer.
+  std::uint8_t finish(bool aborted) {
+    port_.close();
     if (port_.failed()) return kPrinterNotReady;
     return aborted ? kPrintAborted : kPrinted;
   }
@@ -93,7 +95,7 @@ std::uint8_t printOkidataJob(const PrintJob& job, const DotRaster& raster) {
   port.sendByte(kEtx);
   port.sendByte(kStx);
   port.sendByte(kFf);
-  return j.result(aborted);
+  return j.finish(aborted);
 }
 
 // EPSON ESC/P: ESC @ resets; ESC * m n1 n2 prints one line of bit image, a byte a column with
@@ -149,7 +151,7 @@ std::uint8_t printEpsonJob(PrinterModel model, const PrintJob& job, const DotRas
   }
   port.sendByte(kFf);
   port.send(std::vector<std::uint8_t>{kEsc, '@'});
-  return j.result(aborted);
+  return j.finish(aborted);
 }
 
 // HP PCL: ESC E resets; the comment prints in the default font; ESC * t n R sets the raster
@@ -189,7 +191,7 @@ std::uint8_t printHpJob(PrinterModel model, const PrintJob& job, const DotRaster
   port.send(
       "\x1B"
       "E");
-  return j.result(aborted);
+  return j.finish(aborted);
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ void PrinterPort::close() {
   if (!open_) return;
   open_ = false;
   machine_.out(static_cast<std::uint16_t>(base_ + 2), kNotInitialise);
+  // A job that did not reach the printer whole leaves it off line.
+  if (!ready()) failed_ = true;
 }
 
 }  // namespace korva::overlay

@@ -28,7 +28,8 @@ class PrinterPort {
   bool send(std::string_view text);
   bool sendByte(std::uint8_t value);
   bool failed() const { return failed_; }
-  // Deselects the printer: the job is over.
+  // Deselects the printer: the job is over. The printer is failed when it is off line then
+  // (the end of the job did not reach it).
   void close();
 
  private:

@@ -62,7 +62,7 @@ void ParallelPort::strobe() {
 void ParallelPort::finishJob() {
   if (!jobOpen_) return;
   jobOpen_ = false;
-  printer_->endJob();
+  if (!printer_->endJob()) failed_ = true;
 }
 
 void installParallelPort(Machine& machine, int index, ParallelPort& port) {

@@ -45,8 +45,11 @@ class Printer {
   virtual bool startJob() = 0;
   // One byte of the job; false when it could not be passed on.
   virtual bool takeByte(std::uint8_t value) = 0;
-  // The job is over: the file is closed, the command's input ends.
-  virtual void endJob() = 0;
+  // The job is over: the file is closed, the command's input ends. False when the job did not
+  // reach its target whole (the last bytes, the close or the command failed): the port then
+  // shows the printer off line until it is initialised again, so a driver that reads the status
+  // after its job learns of it.
+  virtual bool endJob() = 0;
 };
 
 class ParallelPort : public PortDevice {
@@ -75,7 +78,7 @@ class ParallelPort : public PortDevice {
   std::uint8_t data_ = 0;
   std::uint8_t control_ = lpt_control::kNotInitialise;
   bool jobOpen_ = false;
-  bool failed_ = false;  // the last job could not start or a byte could not be passed on
+  bool failed_ = false;  // the last job could not start, a byte could not be passed on, or it did not end whole
 };
 
 // Maps the port's three addresses on the machine's bus and lists it as LPT(index + 1) in the
