@@ -9,9 +9,11 @@ namespace {
 extern "C" void ignoreAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
                                 const char* /*format*/, ...) {}
 
+}  // namespace
+
 // ALSA writes its errors to stderr unless given a handler. SDL loads it by its soname, so
 // loading it here first reaches the same library; it stays loaded so that the handler does.
-void silenceAlsa() {
+void silenceSoundLibraries() {
   static const bool done = [] {
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (alsa == nullptr) return true;  // no ALSA: nothing to silence
@@ -23,10 +25,8 @@ void silenceAlsa() {
   (void)done;
 }
 
-}  // namespace
-
 bool startAudio(std::string& error) {
-  silenceAlsa();
+  silenceSoundLibraries();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
   error = SDL_GetError();
   if (error.empty()) error = "no audio driver could be started";

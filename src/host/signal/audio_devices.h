@@ -12,6 +12,8 @@ namespace korva::host {
 // caller says what failed in one line of its own, from `error`.
 bool startAudio(std::string& error);
 void stopAudio();
+// The silencing alone, for code that starts SDL's audio itself.
+void silenceSoundLibraries();
 
 // The capture devices' names, each of which `--comN audio:NAME` opens. Nothing, with the
 // reason in `error`, when there is no audio at all.
