@@ -25,9 +25,11 @@ using std::chrono::nanoseconds;
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
 static_assert(kDefaultWidth >= kMinimumWindowWidth && kDefaultHeight >= kMinimumWindowHeight);
-constexpr nanoseconds kFramePeriod{16'666'667};  // 60 Hz
-// The cursor and blinking characters change phase every 16 frames, as on the PC's adapters.
-constexpr nanoseconds kBlinkPhase = kFramePeriod * 16;
+// While the program runs the screen is looked at 30 times a second: each look renders the
+// whole screen to see whether it changed, and a chart grows by a few lines a second.
+constexpr nanoseconds kFramePeriod{33'333'333};
+// The cursor and blinking characters change phase every 16 of the adapters' 60 Hz frames.
+constexpr nanoseconds kBlinkPhase{266'666'667};
 // A wait for a key sleeps until the next blink, or at most this long, unless an event comes:
 // nothing else can change the window then.
 constexpr nanoseconds kLongestKeyWait{250'000'000};
