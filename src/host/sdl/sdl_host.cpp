@@ -181,6 +181,12 @@ void SdlHost::State::handleEvent(platform::Machine& machine, const SDL_Event& ev
           redraw = true;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // The smallest size is a hint to the window manager; without one that keeps it, the
+          // window is given it back.
+          if (event.window.data1 < kMinimumWindowWidth || event.window.data2 < kMinimumWindowHeight) {
+            SDL_SetWindowSize(window.get(), std::max(event.window.data1, kMinimumWindowWidth),
+                              std::max(event.window.data2, kMinimumWindowHeight));
+          }
           shownFrames.forget();
           redraw = true;
           break;
