@@ -31,9 +31,11 @@ case "${1:-}" in
     cmake --build build -j "$jobs" --target korva korva_overlay_module korva_demo
     shift
     # Drive C: is drive-c/, which keeps the settings, schedule, pictures and print jobs out of
-    # the source tree. COM1 hears the demonstration broadcast unless another --com1 follows.
+    # the source tree. The first run sets a VGA card there (an existing KORVA.DAT stays as it
+    # is). COM1 hears the demonstration broadcast unless another --com1 follows.
     mkdir -p drive-c
     cd drive-c
+    ../scripts/first-run.sh ../build/bin/korva
     exec ../build/bin/korva --com1 file:../build/demo/KORVA-DEMO.WAV "$@"
     ;;
   test)

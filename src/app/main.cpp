@@ -17,6 +17,7 @@
 #include "host/overlay/dl_overlay_manager.h"
 #include "host/printer/host_printer.h"
 #include "host/sdl/sdl_host.h"
+#include "host/signal/audio_devices.h"
 #include "host/signal/open_signal_source.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
@@ -80,6 +81,22 @@ bool attachSignals(const app::Options& options, platform::Machine& machine,
   return true;
 }
 
+// --list-audio: the capture devices, each as the source --comN takes for it.
+int listAudio() {
+  std::string error;
+  const auto names = host::captureDeviceNames(error);
+  if (!names) {
+    std::cerr << "korva: no sound card can be used: " << error << "\n";
+    return 1;
+  }
+  if (names->empty()) {
+    std::cerr << "korva: there is no capture device\n";
+    return 1;
+  }
+  std::cout << host::listAudioLines(*names);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +114,7 @@ int main(int argc, char** argv) {
     std::cout << "korva 0.1\n";
     return 0;
   }
+  if (options->listAudio) return listAudio();
 
   const std::filesystem::path startFolder = std::filesystem::current_path();
   host::PosixHostFiles hostFiles;

@@ -35,6 +35,8 @@ const char* const kUsage =
     "                           DEVICE           a printer device, such as /dev/usb/lp0\n"
     "                           '|COMMAND'       a command that reads each job on its input,\n"
     "                                            such as '|lp -o raw'\n"
+    "  --list-audio           list the sound cards' capture devices as audio:NAME, the source\n"
+    "                         that --com1 takes for each\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -57,6 +59,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--list-audio") {
+      options.listAudio = true;
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--keys") {

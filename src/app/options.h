@@ -14,6 +14,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool headless = false;
+  bool listAudio = false;
   std::string keyScript;
   std::string snapDir = ".";
   std::uint32_t timeLimitSeconds = 7200;

@@ -141,6 +141,20 @@ TEST(SdlView, FitsA43PictureCentred) {
   }
 }
 
+// However the smallest window is stretched, its picture keeps at least 640 x 480 pixels, so
+// that the 8 x 16 text cells are never shrunk.
+TEST(SdlView, TheSmallestWindowsKeep640By480OfPicture) {
+  const std::pair<int, int> windows[] = {{kMinimumWindowWidth, kMinimumWindowHeight},
+                                         {kMinimumWindowWidth, 2000},
+                                         {2000, kMinimumWindowHeight},
+                                         {kMinimumWindowWidth + 1, kMinimumWindowHeight + 7}};
+  for (const auto& [width, height] : windows) {
+    const ViewRect view = fitDisplay(width, height);
+    EXPECT_GE(view.width, 640) << width << "x" << height;
+    EXPECT_GE(view.height, 480) << width << "x" << height;
+  }
+}
+
 TEST(SdlView, SharpFactorRoundsUpAndNeverShrinks) {
   EXPECT_EQ(sharpFactor(640, 960), 2);   // 1.5: enlarge twice, shrink smoothly
   EXPECT_EQ(sharpFactor(400, 720), 2);   // 1.8

@@ -1,6 +1,10 @@
 #include "host/sdl/sdl_bell.h"
 
 #include <algorithm>
+#include <iostream>
+#include <string>
+
+#include "host/signal/audio_devices.h"
 
 namespace korva::host {
 namespace {
@@ -28,12 +32,16 @@ std::vector<std::int16_t> buildTone(int sampleRate) {
 
 SdlBell::~SdlBell() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
-  if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (subsystemStarted_) stopAudio();
 }
 
 bool SdlBell::open() {
   triedOpen_ = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  std::string error;
+  if (!startAudio(error)) {
+    std::cerr << "korva: no sound for the bell: " << error << "\n";
+    return false;
+  }
   subsystemStarted_ = true;
   SDL_AudioSpec wanted{};
   wanted.freq = 48000;
@@ -43,7 +51,10 @@ bool SdlBell::open() {
   wanted.callback = nullptr;  // the tone is queued
   SDL_AudioSpec obtained{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device_ == 0) return false;
+  if (device_ == 0) {
+    std::cerr << "korva: no sound for the bell: " << SDL_GetError() << "\n";
+    return false;
+  }
   tone_ = buildTone(obtained.freq);
   SDL_PauseAudioDevice(device_, 0);
   return true;

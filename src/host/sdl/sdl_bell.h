@@ -1,5 +1,6 @@
 // The console bell through SDL audio: a short square-wave tone like the PC speaker's. The
-// playback device is opened at the first ring; without one the bell stays silent.
+// playback device is opened at the first ring; without one the bell stays silent, which is
+// said once on stderr.
 #pragma once
 #include <SDL.h>
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "host/sdl/sdl_bell.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/sdl_view.h"
+#include "host/sdl/shown_frames.h"
 #include "platform/video/presenter.h"
 
 namespace korva::host {
@@ -22,9 +24,15 @@ using std::chrono::nanoseconds;
 
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
-constexpr nanoseconds kFramePeriod{16'666'667};  // 60 Hz
-// The cursor and blinking characters change phase every 16 frames, as on the PC's adapters.
-constexpr nanoseconds kBlinkPhase = kFramePeriod * 16;
+static_assert(kDefaultWidth >= kMinimumWindowWidth && kDefaultHeight >= kMinimumWindowHeight);
+// While the program runs the screen is looked at 30 times a second: each look renders the
+// whole screen to see whether it changed, and a chart grows by a few lines a second.
+constexpr nanoseconds kFramePeriod{33'333'333};
+// The cursor and blinking characters change phase every 16 of the adapters' 60 Hz frames.
+constexpr nanoseconds kBlinkPhase{266'666'667};
+// A wait for a key sleeps until the next blink, or at most this long, unless an event comes:
+// nothing else can change the window then.
+constexpr nanoseconds kLongestKeyWait{250'000'000};
 // Events are fetched at least this often while the program runs.
 constexpr nanoseconds kPumpInterval{2'000'000};
 // The sampling loops report every small step of machine time. The real clock is looked at
@@ -72,10 +80,6 @@ struct SdlLibrary {
   SdlLibrary& operator=(const SdlLibrary&) = delete;
 };
 
-bool sameFrame(const platform::Frame& a, const platform::Frame& b) {
-  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
-}
-
 }  // namespace
 
 struct SdlHost::State {
@@ -83,12 +87,20 @@ struct SdlHost::State {
   SdlBell bell;
   WindowPtr window;
   RendererPtr renderer;
-  TexturePtr frameTexture;  // the emulated screen, one texel per pixel
-  TexturePtr sharpTexture;  // the same enlarged by whole numbers, for the smooth final step
-  int frameWidth = 0;
-  int frameHeight = 0;
-  int sharpWidth = 0;
-  int sharpHeight = 0;
+  // The picture of one blink phase: the emulated screen, one texel per pixel, and the same
+  // enlarged by whole numbers for the smooth final step.
+  struct Picture {
+    TexturePtr frame;
+    TexturePtr sharp;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int sharpWidth = 0;
+    int sharpHeight = 0;
+    SDL_Texture* source = nullptr;  // what is drawn into the window: frame or sharp
+    ViewRect view;                  // the window area it was made for
+  };
+  std::array<Picture, 2> pictures;  // by blink phase: off, on
+  ShownFrames shownFrames;
   int maxTextureWidth = 0;
   int maxTextureHeight = 0;
   bool renderTargets = false;
@@ -107,7 +119,6 @@ struct SdlHost::State {
 
   // What the window shows. The screen can only change while the program runs, that is
   // between two calls of ours that are not back-to-back waits for a key.
-  platform::Frame shown;
   bool shownBlink = true;
   bool screenStale = true;
   bool redraw = true;
@@ -120,10 +131,13 @@ struct SdlHost::State {
   void handleEvent(platform::Machine& machine, const SDL_Event& event);
   void pumpEvents(platform::Machine& machine);
   void waitForEvents(platform::Machine& machine, Clock::duration timeout);
+  Clock::time_point nextBlink(Clock::time_point now) const;
   void presentIfDue(const platform::Machine& machine, Clock::time_point now);
-  void draw(const platform::Frame& frame);
-  bool uploadFrame(const platform::Frame& frame);
-  SDL_Texture* sharpen(const ViewRect& view);
+  bool outputView(ViewRect& view);
+  bool makePicture(Picture& picture, const platform::Frame& frame, const ViewRect& view);
+  void show(const Picture& picture);
+  bool uploadFrame(Picture& picture, const platform::Frame& frame);
+  SDL_Texture* sharpen(Picture& picture, const ViewRect& view);
 };
 
 void SdlHost::State::start(platform::Machine& machine) {
@@ -163,15 +177,30 @@ void SdlHost::State::handleEvent(platform::Machine& machine, const SDL_Event& ev
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: redraw = true; break;
+          shownFrames.showAgain();
+          redraw = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // The smallest size is a hint to the window manager; without one that keeps it, the
+          // window is given it back.
+          if (event.window.data1 < kMinimumWindowWidth || event.window.data2 < kMinimumWindowHeight) {
+            SDL_SetWindowSize(window.get(), std::max(event.window.data1, kMinimumWindowWidth),
+                              std::max(event.window.data2, kMinimumWindowHeight));
+          }
+          shownFrames.forget();
+          redraw = true;
+          break;
         default: break;
       }
       break;
-    case SDL_RENDER_TARGETS_RESET: redraw = true; break;
+    case SDL_RENDER_TARGETS_RESET:
+      // The enlarged pictures were render targets: their contents are gone.
+      shownFrames.forget();
+      redraw = true;
+      break;
     case SDL_RENDER_DEVICE_RESET:
-      frameTexture.reset();
-      sharpTexture.reset();
-      frameWidth = frameHeight = sharpWidth = sharpHeight = 0;
+      pictures = {};
+      shownFrames.forget();
       redraw = true;
       break;
     default: break;
@@ -187,12 +216,18 @@ void SdlHost::State::pumpEvents(platform::Machine& machine) {
 
 void SdlHost::State::waitForEvents(platform::Machine& machine, Clock::duration timeout) {
   const auto ms = std::clamp<std::int64_t>(std::chrono::duration_cast<milliseconds>(timeout).count(), 1,
-                                           std::chrono::duration_cast<milliseconds>(kFramePeriod).count() + 1);
+                                           std::chrono::duration_cast<milliseconds>(kLongestKeyWait).count());
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) handleEvent(machine, event);
   pumpEvents(machine);
 }
 
+Clock::time_point SdlHost::State::nextBlink(Clock::time_point now) const {
+  return originReal + ((now - originReal) / kBlinkPhase + 1) * kBlinkPhase;
+}
+
+// Draws only when the screen, its palette or the blink phase changed, or the window lost its
+// contents; a blink alone shows the picture kept for its phase.
 void SdlHost::State::presentIfDue(const platform::Machine& machine, Clock::time_point now) {
   if (now < nextFrame) return;
   nextFrame += kFramePeriod;
@@ -202,22 +237,37 @@ void SdlHost::State::presentIfDue(const platform::Machine& machine, Clock::time_
   platform::Frame frame = platform::presentScreen(machine, blinkOn);
   screenStale = false;
   shownBlink = blinkOn;
-  if (!redraw && sameFrame(frame, shown)) return;
-  draw(frame);
-  shown = std::move(frame);
   redraw = false;
+  ViewRect view;
+  if (frame.width <= 0 || frame.height <= 0 || !outputView(view)) return;
+  Picture& picture = pictures[blinkOn ? 1 : 0];
+  switch (shownFrames.update(std::move(frame), blinkOn)) {
+    case ShownFrames::Action::None: return;
+    case ShownFrames::Action::Reuse:
+      if (picture.source != nullptr && picture.view == view) {
+        show(picture);
+        return;
+      }
+      break;
+    case ShownFrames::Action::Make: break;
+  }
+  if (!makePicture(picture, shownFrames.kept(blinkOn), view)) {
+    shownFrames.forget();  // nothing kept can be trusted now
+    return;
+  }
+  show(picture);
 }
 
-bool SdlHost::State::uploadFrame(const platform::Frame& frame) {
-  if (!frameTexture || frameWidth != frame.width || frameHeight != frame.height) {
-    frameTexture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                         frame.width, frame.height));
-    if (!frameTexture) return false;
-    frameWidth = frame.width;
-    frameHeight = frame.height;
+bool SdlHost::State::uploadFrame(Picture& picture, const platform::Frame& frame) {
+  if (!picture.frame || picture.frameWidth != frame.width || picture.frameHeight != frame.height) {
+    picture.frame.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                          frame.width, frame.height));
+    if (!picture.frame) return false;
+    picture.frameWidth = frame.width;
+    picture.frameHeight = frame.height;
   }
   // Frame pixels are 0x00RRGGBB words, which is SDL's RGB888 layout.
-  return SDL_UpdateTexture(frameTexture.get(), nullptr, frame.pixels.data(),
+  return SDL_UpdateTexture(picture.frame.get(), nullptr, frame.pixels.data(),
                            frame.width * static_cast<int>(sizeof(std::uint32_t))) == 0;
 }
 
@@ -225,8 +275,10 @@ bool SdlHost::State::uploadFrame(const platform::Frame& frame) {
 // 960 x 720 is 1.5 x 1.8). Plain nearest-pixel scaling then makes some font columns wider
 // than others, and smooth scaling blurs the glyphs. Enlarging by whole numbers first and
 // shrinking smoothly to the window keeps every pixel square and sharp but for its edge.
-SDL_Texture* SdlHost::State::sharpen(const ViewRect& view) {
+SDL_Texture* SdlHost::State::sharpen(Picture& picture, const ViewRect& view) {
   if (!renderTargets) return nullptr;
+  const int frameWidth = picture.frameWidth;
+  const int frameHeight = picture.frameHeight;
   int factorX = sharpFactor(frameWidth, view.width);
   int factorY = sharpFactor(frameHeight, view.height);
   if (maxTextureWidth > 0) factorX = std::max(1, std::min(factorX, maxTextureWidth / frameWidth));
@@ -234,46 +286,56 @@ SDL_Texture* SdlHost::State::sharpen(const ViewRect& view) {
   if (factorX == 1 && factorY == 1) return nullptr;
   const int width = frameWidth * factorX;
   const int height = frameHeight * factorY;
-  if (!sharpTexture || sharpWidth != width || sharpHeight != height) {
-    sharpTexture.reset(
+  if (!picture.sharp || picture.sharpWidth != width || picture.sharpHeight != height) {
+    picture.sharp.reset(
         SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height));
-    if (!sharpTexture) {
+    if (!picture.sharp) {
       renderTargets = false;
       return nullptr;
     }
-    SDL_SetTextureScaleMode(sharpTexture.get(), SDL_ScaleModeLinear);
-    sharpWidth = width;
-    sharpHeight = height;
+    SDL_SetTextureScaleMode(picture.sharp.get(), SDL_ScaleModeLinear);
+    picture.sharpWidth = width;
+    picture.sharpHeight = height;
   }
-  SDL_SetTextureScaleMode(frameTexture.get(), SDL_ScaleModeNearest);
-  if (SDL_SetRenderTarget(renderer.get(), sharpTexture.get()) != 0) {
+  SDL_SetTextureScaleMode(picture.frame.get(), SDL_ScaleModeNearest);
+  if (SDL_SetRenderTarget(renderer.get(), picture.sharp.get()) != 0) {
     renderTargets = false;
     return nullptr;
   }
-  SDL_RenderCopy(renderer.get(), frameTexture.get(), nullptr, nullptr);
+  SDL_RenderCopy(renderer.get(), picture.frame.get(), nullptr, nullptr);
   SDL_SetRenderTarget(renderer.get(), nullptr);
-  return sharpTexture.get();
+  return picture.sharp.get();
 }
 
-void SdlHost::State::draw(const platform::Frame& frame) {
-  if (frame.width <= 0 || frame.height <= 0 || !uploadFrame(frame)) return;
+bool SdlHost::State::outputView(ViewRect& view) {
   int outputWidth = 0;
   int outputHeight = 0;
-  if (SDL_GetRendererOutputSize(renderer.get(), &outputWidth, &outputHeight) != 0) return;
-  const ViewRect view = fitDisplay(outputWidth, outputHeight);
-  const SDL_Rect target{view.x, view.y, view.width, view.height};
+  if (SDL_GetRendererOutputSize(renderer.get(), &outputWidth, &outputHeight) != 0) return false;
+  view = fitDisplay(outputWidth, outputHeight);
+  return view.width > 0 && view.height > 0;
+}
 
-  SDL_Texture* source = sharpen(view);
+bool SdlHost::State::makePicture(Picture& picture, const platform::Frame& frame, const ViewRect& view) {
+  picture.source = nullptr;
+  if (!uploadFrame(picture, frame)) return false;
+  SDL_Texture* source = sharpen(picture, view);
   if (source == nullptr) {
     // No whole-number step: the window is no larger than the frame (smooth shrinking) or
     // the renderer cannot draw into textures (nearest pixels).
-    source = frameTexture.get();
-    const bool shrinking = view.width <= frameWidth && view.height <= frameHeight;
+    source = picture.frame.get();
+    const bool shrinking = view.width <= picture.frameWidth && view.height <= picture.frameHeight;
     SDL_SetTextureScaleMode(source, shrinking ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   }
+  picture.source = source;
+  picture.view = view;
+  return true;
+}
+
+void SdlHost::State::show(const Picture& picture) {
+  const SDL_Rect target{picture.view.x, picture.view.y, picture.view.width, picture.view.height};
   SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer.get());
-  SDL_RenderCopy(renderer.get(), source, nullptr, &target);
+  SDL_RenderCopy(renderer.get(), picture.source, nullptr, &target);
   SDL_RenderPresent(renderer.get());
 }
 
@@ -305,7 +367,8 @@ std::unique_ptr<SdlHost> SdlHost::open(std::string& error) {
     error = std::string("SDL: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(state->window.get(), 320, 240);
+  // Below 640 x 480 of picture the 8 x 16 text cells are shrunk past reading.
+  SDL_SetWindowMinimumSize(state->window.get(), kMinimumWindowWidth, kMinimumWindowHeight);
   state->renderer.reset(SDL_CreateRenderer(state->window.get(), -1, SDL_RENDERER_ACCELERATED));
   if (!state->renderer) state->renderer.reset(SDL_CreateRenderer(state->window.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!state->renderer) {
@@ -334,7 +397,8 @@ std::optional<std::uint64_t> SdlHost::serviceKeyboard(platform::Machine& machine
   State& s = *state_;
   s.start(machine);
   // Back-to-back waits for a key leave the program no chance to change the screen.
-  if (!s.waitingForKey) s.screenStale = true;
+  const bool backToBack = s.waitingForKey;
+  if (!backToBack) s.screenStale = true;
   s.waitingForKey = false;
   Clock::time_point now = Clock::now();
   if (!blocking) {
@@ -345,7 +409,13 @@ std::optional<std::uint64_t> SdlHost::serviceKeyboard(platform::Machine& machine
   s.pumpEvents(machine);
   if (!machine.keyboard().empty()) return std::nullopt;
   s.presentIfDue(machine, now);
-  s.waitForEvents(machine, s.nextFrame - now);
+  // Back-to-back waits leave the screen as it is: sleep until the blink changes it.
+  if (backToBack) {
+    s.waitForEvents(machine, std::min<Clock::duration>(s.nextBlink(now) - now, kLongestKeyWait));
+    s.nextFrame = std::min(s.nextFrame, Clock::now());
+  } else {
+    s.waitForEvents(machine, s.nextFrame - now);
+  }
   now = Clock::now();
   s.presentIfDue(machine, now);
   // The program waited: machine time catches up with real time. The machine runs that span

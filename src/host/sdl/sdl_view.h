@@ -4,6 +4,10 @@
 
 namespace korva::host {
 
+// The smallest window: its picture, 640 x 480, shows every mode's pixels at least once.
+inline constexpr int kMinimumWindowWidth = 640;
+inline constexpr int kMinimumWindowHeight = 480;
+
 struct ViewRect {
   int x = 0;
   int y = 0;

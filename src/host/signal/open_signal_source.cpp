@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "host/signal/audio_devices.h"
 #include "host/signal/audio_input.h"
 #include "host/signal/demodulated_source.h"
 #include "host/signal/file_input.h"
@@ -28,6 +29,7 @@ std::optional<OpenedSignal> openSignalSource(const SignalSpec& binding, std::uin
           std::make_unique<DemodulatedSource>(std::make_unique<PcmInput>(STDIN_FILENO, binding.sampleRate), originCounts);
       break;
     case SignalKind::Audio: {
+      silenceSoundLibraries();  // a missing card is reported once, below
       auto input = AudioInput::open(binding.target, error);
       if (input == nullptr) return std::nullopt;
       opened.source = std::make_unique<DemodulatedSource>(std::move(input), originCounts);
