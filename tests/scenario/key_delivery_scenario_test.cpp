@@ -63,6 +63,9 @@ const WaitingState kStates[] = {
     {"CannotOpenFileMessage", "KEY W\nTYPE NO\\X\nKEY Enter\n", "KEY Space\n"},
     {"ConfigurationAndItsQuestion", "KEY H\nKEY Down\n", "KEY Q\nKEY N\n"},
     {"QuitQuestion", "KEY C\nKEY Esc\nKEY Q\n", "KEY N\n"},
+    {"FileManager", "KEY F\n", "KEY Esc\n"},
+    {"FileManagerHelp", "KEY F\nKEY F1\n", "KEY Space\nKEY Esc\n"},
+    {"NoFilesTaggedMessage", "KEY F\nKEY F4\n", "KEY Space\nKEY Esc\n"},
 };
 
 void PrintTo(const WaitingState& state, std::ostream* out) {
