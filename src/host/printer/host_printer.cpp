@@ -101,6 +101,7 @@ bool HostPrinter::startCommand() {
 bool HostPrinter::takeByte(std::uint8_t value) {
   if (fd_ < 0 || writeFailed_) return false;
   buffer_.push_back(value);
+  ++jobBytes_;
   if (buffer_.size() >= kBufferBytes) return flush();
   return true;
 }
@@ -121,8 +122,9 @@ bool HostPrinter::flush() {
 }
 
 void HostPrinter::endJob() {
+  bool sent = false;
   if (fd_ >= 0) {
-    flush();
+    sent = flush();
     ::close(fd_);
     fd_ = -1;
   }
@@ -132,6 +134,11 @@ void HostPrinter::endJob() {
     }
     child_ = -1;
   }
+  if (sent && status_ != nullptr) {
+    status_->reportOutput(
+        "LPT" + std::to_string(portNumber_) + " job " + (jobPath_.empty() ? "|" + target_.where : jobPath_), jobBytes_);
+  }
+  jobBytes_ = 0;
 }
 
 }  // namespace korva::host

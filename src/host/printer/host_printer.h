@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_status.h"
 #include "platform/pc/parallel_port.h"
 
 namespace korva::host {
@@ -35,6 +36,9 @@ class HostPrinter final : public platform::Printer {
   bool takeByte(std::uint8_t value) override;
   void endJob() override;
 
+  // Where a finished job is reported (file or command, and its size).
+  void reportTo(platform::HostStatus& status) { status_ = &status; }
+
   // The file the last job went to (empty for a command).
   const std::string& lastJobPath() const { return jobPath_; }
 
@@ -50,6 +54,8 @@ class HostPrinter final : public platform::Printer {
   bool writeFailed_ = false;
   std::string jobPath_;
   std::vector<std::uint8_t> buffer_;
+  std::uint64_t jobBytes_ = 0;
+  platform::HostStatus* status_ = nullptr;
 };
 
 }  // namespace korva::host
