@@ -17,6 +17,14 @@ const char* const kUsage =
     "  --snap-dir DIR         folder for SNAP files (name.txt and name.png; default: .)\n"
     "  --time-limit SECONDS   machine time after which a headless run ends with exit code 4\n"
     "                         (default 7200)\n"
+    "  --progress             show the status (state, line, rate, signal, files written) on\n"
+    "                         standard error: one updating line on a terminal, a line every\n"
+    "                         few seconds otherwise\n"
+    "  --receive RECORDING    receive every picture in an audio recording, headless, with\n"
+    "                         AutoStart for any date and time: each is saved as RX01.FAX,\n"
+    "                         RX02.FAX, ... and exported as RX01.PNG, ...; one line a picture\n"
+    "                         on standard output; exit code 0 when the recording has ended\n"
+    "  --out DIR              the folder --receive works in (drive C:; default: the current one)\n"
     "  --com1 SOURCE .. --com4 SOURCE\n"
     "                         what the tone demodulator on that serial port hears (default silent):\n"
     "                           file:PATH        an audio file (WAV, FLAC, ... any rate; first channel),\n"
@@ -59,6 +67,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       options.version = true;
     } else if (arg == "--headless") {
       options.headless = true;
+    } else if (arg == "--progress") {
+      options.progress = true;
+    } else if (arg == "--receive" || arg == "--out") {
+      const std::string* v = value();
+      if (v == nullptr) return std::nullopt;
+      (arg == "--receive" ? options.receive : options.outDir) = *v;
     } else if (arg == "--keys") {
       const std::string* v = value();
       if (v == nullptr) return std::nullopt;
@@ -96,6 +110,20 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       error = "unknown option '" + arg + "' (try --help)";
       return std::nullopt;
     }
+  }
+  if (!options.receive.empty()) {
+    if (options.headless || !options.keyScript.empty() || options.comSources[0].kind != host::SignalKind::Silent) {
+      error = "--receive runs headless with its own keys and the recording on COM1: leave out --headless, --keys and --com1";
+      return std::nullopt;
+    }
+    std::string ignored;
+    options.comSources[0] = *host::parseSignalSpec("file:" + options.receive, ignored);
+    options.headless = true;
+    return options;
+  }
+  if (!options.outDir.empty()) {
+    error = "--out is for --receive";
+    return std::nullopt;
   }
   if (options.headless && options.keyScript.empty()) {
     error = "--headless needs --keys SCRIPT";

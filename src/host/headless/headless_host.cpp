@@ -1,5 +1,7 @@
 #include "host/headless/headless_host.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 
@@ -9,8 +11,49 @@
 
 namespace korva::host {
 
+namespace {
+// A terminal's progress line is redrawn at most this often; elsewhere a line is written this
+// often.
+constexpr auto kTerminalEvery = std::chrono::milliseconds(200);
+constexpr auto kLogEvery = std::chrono::seconds(5);
+}  // namespace
+
 HeadlessHost::HeadlessHost(std::vector<ScriptItem> script, std::filesystem::path snapDir, std::uint64_t timeLimitCounts)
-    : script_(std::move(script)), snapDir_(std::move(snapDir)), timeLimit_(timeLimitCounts) {}
+    : script_(std::move(script)),
+      snapDir_(std::move(snapDir)),
+      timeLimit_(timeLimitCounts),
+      progressOnTerminal_(::isatty(STDERR_FILENO) != 0) {}
+
+void HeadlessHost::insertScript(const std::vector<ScriptItem>& items) {
+  script_.insert(script_.begin() + static_cast<std::ptrdiff_t>(next_), items.begin(), items.end());
+}
+
+void HeadlessHost::statusChanged(const platform::StatusReport& report, platform::StatusChange change) {
+  const bool event = change == platform::StatusChange::Problem || change == platform::StatusChange::Output;
+  if (event) {
+    if (progressLineOpen_) std::cerr << '\n';
+    progressLineOpen_ = false;
+    if (change == platform::StatusChange::Problem) std::cerr << "korva: " << report.problem << '\n';
+    if (change == platform::StatusChange::Output) std::cerr << "korva: wrote " << report.lastOutput << '\n';
+  }
+  if (progress_) printProgress(report, change == platform::StatusChange::State);
+}
+
+bool HeadlessHost::progressDue() const {
+  return std::chrono::steady_clock::now() - lastProgress_ >= (progressOnTerminal_ ? kTerminalEvery : kLogEvery);
+}
+
+void HeadlessHost::printProgress(const platform::StatusReport& report, bool now) {
+  if (!now && !progressDue()) return;
+  lastProgress_ = std::chrono::steady_clock::now();
+  const std::string line = "korva: " + platform::describeStatus(report);
+  if (progressOnTerminal_) {
+    std::cerr << '\r' << line << "\x1b[K" << std::flush;
+    progressLineOpen_ = true;
+  } else {
+    std::cerr << line << '\n';
+  }
+}
 
 std::optional<std::uint64_t> HeadlessHost::serviceKeyboard(platform::Machine& machine, bool blocking) {
   // Nobody types two keys in no time: a key test at the instant the last key was handed over
@@ -46,6 +89,7 @@ std::optional<std::uint64_t> HeadlessHost::serviceKeyboard(platform::Machine& ma
 }
 
 void HeadlessHost::timeAdvanced(platform::Machine& machine) {
+  if (progress_ && progressDue()) printProgress(machine.status().report(), false);
   if (machine.clock().now() > timeLimit_) {
     std::cerr << "korva: the run reached its time limit of " << platform::millisecondsFromCounts(timeLimit_) / 1000
               << " s of machine time\n";
@@ -77,7 +121,9 @@ void HeadlessHost::writeSnapshot(platform::Machine& machine, const std::string& 
 }
 
 void HeadlessHost::finish(platform::Machine& machine, int exitCode) {
-  writeSnapshot(machine, "final");
+  if (progressLineOpen_) std::cerr << '\n';
+  progressLineOpen_ = false;
+  if (finalSnapshot_) writeSnapshot(machine, "final");
   machine.terminate(exitCode);
 }
 

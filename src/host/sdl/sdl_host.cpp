@@ -25,6 +25,7 @@ constexpr int kDefaultHeight = 720;
 constexpr nanoseconds kFramePeriod{16'666'667};  // 60 Hz
 // The cursor and blinking characters change phase every 16 frames, as on the PC's adapters.
 constexpr nanoseconds kBlinkPhase = kFramePeriod * 16;
+constexpr milliseconds kTitlePeriod{250};  // the status in the title, four times a second
 // Events are fetched at least this often while the program runs.
 constexpr nanoseconds kPumpInterval{2'000'000};
 // The sampling loops report every small step of machine time. The real clock is looked at
@@ -104,6 +105,8 @@ struct SdlHost::State {
   unsigned reportsSinceCheck = 0;
   Clock::time_point lastPump;
   Clock::time_point nextFrame;
+  Clock::time_point nextTitle;
+  std::string title;
 
   // What the window shows. The screen can only change while the program runs, that is
   // between two calls of ours that are not back-to-back waits for a key.
@@ -121,6 +124,7 @@ struct SdlHost::State {
   void pumpEvents(platform::Machine& machine);
   void waitForEvents(platform::Machine& machine, Clock::duration timeout);
   void presentIfDue(const platform::Machine& machine, Clock::time_point now);
+  void showStatus(const platform::Machine& machine, Clock::time_point now);
   void draw(const platform::Frame& frame);
   bool uploadFrame(const platform::Frame& frame);
   SDL_Texture* sharpen(const ViewRect& view);
@@ -193,7 +197,18 @@ void SdlHost::State::waitForEvents(platform::Machine& machine, Clock::duration t
   pumpEvents(machine);
 }
 
+// The status in the window title, a few times a second, outside the emulated screen.
+void SdlHost::State::showStatus(const platform::Machine& machine, Clock::time_point now) {
+  if (now < nextTitle) return;
+  nextTitle = now + kTitlePeriod;
+  std::string text = "KORVA - " + platform::describeStatus(machine.status().report());
+  if (text == title) return;
+  title = std::move(text);
+  SDL_SetWindowTitle(window.get(), title.c_str());
+}
+
 void SdlHost::State::presentIfDue(const platform::Machine& machine, Clock::time_point now) {
+  showStatus(machine, now);
   if (now < nextFrame) return;
   nextFrame += kFramePeriod;
   if (nextFrame <= now) nextFrame = now + kFramePeriod;  // fell behind: no burst of frames
