@@ -36,7 +36,9 @@ void HeadlessHost::statusChanged(const platform::StatusReport& report, platform:
     if (change == platform::StatusChange::Problem) std::cerr << "korva: " << report.problem << '\n';
     if (change == platform::StatusChange::Output) std::cerr << "korva: wrote " << report.lastOutput << '\n';
   }
-  if (progress_) printProgress(report, change == platform::StatusChange::State);
+  if (progress_) {
+    printProgress(report, change == platform::StatusChange::State || change == platform::StatusChange::AutoStart);
+  }
 }
 
 bool HeadlessHost::progressDue() const {
