@@ -11,6 +11,7 @@ constexpr double kToneLowHz = 1400.0;
 constexpr double kToneHighHz = 2500.0;
 constexpr double kNoiseBands[2][2] = {{300.0, 1100.0}, {2700.0, 3400.0}};
 constexpr double kReferenceBandHz = 1800.0;  // the band the SNR is stated over
+constexpr std::size_t kToneEvery = 4;
 constexpr double kFloorDb = -10.0;
 constexpr double kCeilingDb = 60.0;
 // Below this mean power in the measuring band (about -70 dBFS) the input counts as silent.
@@ -46,8 +47,8 @@ BandPassDesign measuringBand(double sampleRate) {
   design.sampleRate = sampleRate;
   design.lowEdgeHz = 600.0;
   design.highEdgeHz = 3200.0;
-  design.transitionHz = 250.0;
-  design.stopBandDb = 60.0;
+  design.transitionHz = 400.0;
+  design.stopBandDb = 50.0;
   return design;
 }
 
@@ -74,23 +75,36 @@ SnrEstimator::SnrEstimator(double sampleRate, double updateSeconds)
 }
 
 bool SnrEstimator::process(std::span<const float> samples) {
-  filtered_.resize(samples.size());
-  filter_.process(samples, filtered_);
   bool made = false;
-  std::size_t measured = 0;
   while (!samples.empty()) {
+    if (skipLeft_ > 0) {
+      const std::size_t skip = std::min(skipLeft_, samples.size());
+      skipLeft_ -= skip;
+      samples = samples.subspan(skip);
+      if (skipLeft_ == 0) {
+        filter_.reset();
+        settleLeft_ = filter_.length();
+      }
+      continue;
+    }
     const std::size_t take = std::min(samples.size(), segmentLength_ - filled_);
-    std::copy_n(samples.begin(), take, segment_.begin() + static_cast<std::ptrdiff_t>(filled_));
-    filled_ += take;
+    const std::span<const float> part = samples.first(take);
     samples = samples.subspan(take);
-    addMoments(std::span<const float>(filtered_).subspan(measured, take));
-    measured += take;
+    filtered_.resize(take);
+    filter_.process(part, filtered_);
+    const std::size_t settling = std::min(settleLeft_, take);  // the filter's start-up
+    settleLeft_ -= settling;
+    addMoments(std::span<const float>(filtered_).subspan(settling));
+    std::ranges::copy(part, segment_.begin() + static_cast<std::ptrdiff_t>(filled_));
+    filled_ += take;
     if (filled_ < segmentLength_) break;
     filled_ = 0;
-    transformSegment();
+    // The tone needs no more than every fourth segment: the transforms cost more than the rest.
+    if (segments_ % kToneEvery == 0) transformSegment();
     if (++segments_ == segmentsPerEstimate_) {
       finishEstimate();
       made = true;
+      skipLeft_ = segmentLength_ * segmentsPerEstimate_;
     }
   }
   return made;

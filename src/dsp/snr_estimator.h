@@ -4,7 +4,7 @@
 // constant envelope, noise does not, so the two powers part without a noise band clear of
 // the signal. It is stated as the generator states it, against the noise in 1000 .. 2800 Hz.
 // The tone is the centroid of the power in 1400 .. 2500 Hz above the floor beside that band
-// (300 .. 1100 and 2700 .. 3400 Hz), from Hann-windowed FFTs.
+// (300 .. 1100 and 2700 .. 3400 Hz), from Hann-windowed FFTs of every fourth 46 ms segment.
 #pragma once
 #include <complex>
 #include <cstddef>
@@ -23,7 +23,8 @@ struct SignalEstimate {
 
 class SnrEstimator {
  public:
-  // A new estimate every `updateSeconds` of audio, over that span.
+  // An estimate over `updateSeconds` of audio, then as much audio left out (the estimate
+  // costs about as much as the demodulator where it runs): one every 2 x updateSeconds.
   explicit SnrEstimator(double sampleRate, double updateSeconds = 0.5);
 
   // Feeds samples; true when a new estimate was made from them.
@@ -47,6 +48,8 @@ class SnrEstimator {
   std::vector<float> window_;
   std::vector<float> segment_;
   std::size_t filled_ = 0;
+  std::size_t skipLeft_ = 0;
+  std::size_t settleLeft_ = 0;
   std::vector<std::complex<double>> spectrum_;
   std::vector<double> power_;  // summed over the segments of this estimate
   std::size_t segments_ = 0;

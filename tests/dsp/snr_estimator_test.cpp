@@ -37,18 +37,22 @@ struct Measured {
   double toneHz;
 };
 
-// The median of the estimates made over the picture part of a broadcast at a known SNR.
-Measured measure(const GrayPicture& picture, double sampleRate, double snrDb) {
+// The picture part of a broadcast, without start tone, phasing or stop tone.
+std::vector<float> pictureAudio(const GrayPicture& picture, double sampleRate) {
   BroadcastOptions options;
   options.sampleRate = sampleRate;
   options.startToneSeconds = 0;
   options.phasingLines = 0;
   options.stopToneSeconds = 0;
   options.blackTailSeconds = 0;
-  std::vector<float> audio = modulateBroadcast(picture, options);
-  const double power = options.amplitude * options.amplitude / 2.0;
+  return modulateBroadcast(picture, options);
+}
+
+// The median of the estimates made over the audio with noise added at a known SNR (the
+// modulator's tone has amplitude 0.5).
+Measured measure(std::vector<float> audio, double sampleRate, double snrDb) {
   GaussianNoise noise(static_cast<std::uint64_t>(snrDb * 10 + 100));
-  noise.addTo(audio, noiseSigmaForSnr(power, snrDb, faxBandHighHz - faxBandLowHz, sampleRate));
+  noise.addTo(audio, noiseSigmaForSnr(0.125, snrDb, faxBandHighHz - faxBandLowHz, sampleRate));
   SnrEstimator estimator(sampleRate);
   std::vector<double> snrs;
   std::vector<double> tones;
@@ -67,8 +71,9 @@ Measured measure(const GrayPicture& picture, double sampleRate, double snrDb) {
 TEST(SnrEstimator, MeasuresTheSnrOfAGeneratedBroadcastWithinTwoDecibels) {
   const GrayPicture picture = chartPicture();
   for (const double rate : {8000.0, 11025.0, 44100.0}) {
+    const std::vector<float> audio = pictureAudio(picture, rate);
     for (const double snr : {0.0, 5.0, 10.0, 15.0, 20.0, 25.0, 30.0}) {
-      const Measured m = measure(picture, rate, snr);
+      const Measured m = measure(audio, rate, snr);
       EXPECT_NEAR(m.snrDb, snr, 2.0) << "at " << rate << " Hz";
     }
   }
@@ -77,7 +82,7 @@ TEST(SnrEstimator, MeasuresTheSnrOfAGeneratedBroadcastWithinTwoDecibels) {
 TEST(SnrEstimator, TheToneFollowsTheGrayOfTheSignal) {
   for (const std::uint8_t level : {std::uint8_t{0}, std::uint8_t{8}, std::uint8_t{15}}) {
     GrayPicture flat{640, 60, 15, std::vector<std::uint8_t>(640 * 60, level)};
-    const Measured m = measure(flat, 11025, 20);
+    const Measured m = measure(pictureAudio(flat, 11025), 11025, 20);
     EXPECT_NEAR(m.toneHz, 1500.0 + 800.0 * level / 15.0, 30.0) << "level " << int{level};
   }
 }
