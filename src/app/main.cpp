@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
     } else {
       receiveRun = std::make_unique<app::ReceiveRun>(*headless, *headless, signalOrigin, std::cout);
       machine.status().setListener(receiveRun.get());
+      headless->setWhenScriptDone([run = receiveRun.get()] { return run->recordingEnded(); });
     }
     hostPort = std::move(headless);
   } else {

@@ -52,6 +52,7 @@ const char* const kUsage =
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
+  bool com1Given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const auto value = [&]() -> const std::string* {
@@ -98,6 +99,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.comSources[static_cast<std::size_t>(arg[5] - '1')] = std::move(*source);
+      com1Given = com1Given || arg[5] == '1';
     } else if (arg.size() == 6 && arg.rfind("--lpt", 0) == 0 && arg[5] >= '1' && arg[5] <= '3') {
       const std::string* v = value();
       if (v == nullptr) return std::nullopt;
@@ -112,7 +114,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     }
   }
   if (!options.receive.empty()) {
-    if (options.headless || !options.keyScript.empty() || options.comSources[0].kind != host::SignalKind::Silent) {
+    if (options.headless || !options.keyScript.empty() || com1Given) {
       error = "--receive runs headless with its own keys and the recording on COM1: leave out --headless, --keys and --com1";
       return std::nullopt;
     }

@@ -10,8 +10,9 @@ namespace {
 
 // After a save the program waits for the next start tone: the first key breaks that off and
 // is taken at the main menu. V shows the picture, Ctrl+F2 exports the whole of it, Esc leaves
-// the viewer, and A then S start AutoStart again with the schedule as it was.
-constexpr const char* kExportKeys = "KEY V\nKEY Ctrl+F2\nKEY Esc\nKEY A\nKEY S\n";
+// the viewer, and A then S start AutoStart again with the schedule as it was. The waits let
+// the viewer ask for its keys first: keys typed ahead of it may be thrown away.
+constexpr const char* kExportKeys = "KEY V\nWAIT 500\nKEY Ctrl+F2\nWAIT 500\nKEY Esc\nKEY A\nKEY S\n";
 
 std::string timeInRecording(std::uint64_t counts) {
   const std::uint64_t seconds = counts / platform::kTimerCountsPerSecond;
@@ -50,6 +51,7 @@ void ReceiveRun::statusChanged(const platform::StatusReport& report, platform::S
   next_.statusChanged(report, change);
   const auto sinceOrigin = [this](std::uint64_t counts) { return counts > origin_ ? counts - origin_ : 0; };
   if (change == platform::StatusChange::State) {
+    state_ = report.state;
     if (report.state == platform::ReceptionState::Receiving) started_ = sinceOrigin(report.stateSince);
     if (report.state == platform::ReceptionState::Ended) {
       ended_ = sinceOrigin(report.stateSince);
@@ -72,6 +74,13 @@ void ReceiveRun::printPicture(const std::string& png) {
   out_ << fax_ << (png.empty() ? " (no PNG)" : " " + png) << ": " << lines_ << " lines, " << timeInRecording(started_)
        << " to " << timeInRecording(ended_) << " in the recording" << std::endl;
   fax_.clear();
+}
+
+bool ReceiveRun::recordingEnded() {
+  if (state_ != platform::ReceptionState::Receiving || cutShort_) return false;
+  cutShort_ = true;
+  host_.insertScript(std::get<std::vector<host::ScriptItem>>(host::parseKeyScript("KEY Esc\n")));
+  return true;
 }
 
 void ReceiveRun::finish() {

@@ -24,6 +24,9 @@ class ReceiveRun final : public platform::StatusListener {
   ReceiveRun(host::HeadlessHost& host, platform::StatusListener& next, std::uint64_t originCounts, std::ostream& out);
 
   void statusChanged(const platform::StatusReport& report, platform::StatusChange change) override;
+  // At the end of the recording: a picture still coming in is ended with a key, so that it
+  // is saved and exported like the others. True when keys were given.
+  bool recordingEnded();
   // Says the run is over: a picture saved but not yet exported is listed too.
   void finish();
   int pictures() const { return pictures_; }
@@ -38,6 +41,8 @@ class ReceiveRun final : public platform::StatusListener {
   std::uint64_t started_ = 0;
   std::uint64_t ended_ = 0;
   int lines_ = 0;
+  platform::ReceptionState state_ = platform::ReceptionState::Idle;
+  bool cutShort_ = false;
   std::string fax_;  // saved, waiting for its PNG
   int pictures_ = 0;
 };

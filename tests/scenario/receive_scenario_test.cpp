@@ -141,6 +141,19 @@ TEST(ReceiveScenario, ARecordingWithoutAStartToneHasNoPictureAndEndsWithZero) {
   EXPECT_EQ(run.output, "No picture found in the recording.\n");
 }
 
+TEST(ReceiveScenario, APictureTheRecordingEndsInIsSavedAndExportedToo) {
+  KorvaFolder folder;
+  writeSourcePicture(folder.path() / "chart.pgm");
+  ASSERT_EQ(folder.runShell(std::string("'") + KORVA_BIN_DIR +
+                            "/korva-encode' --lead 20 --stop 0 --black-tail 0 chart.pgm cut.wav").exitCode, 0);
+  const KorvaRun run = folder.runShell("./korva --receive cut.wav 2>/dev/null");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::regex_search(run.output, std::regex("^C:\\\\RX01\\.FAX C:\\\\RX01\\.PNG: 59 lines, 0:00:35 to ")))
+      << run.output;
+  EXPECT_LT(bestPictureError(readFaxPicture(folder.path() / "RX01.FAX")), 0.5);
+  EXPECT_TRUE(readPngFile(folder.path() / "RX01.PNG").ok());
+}
+
 // The picture's tones as raw PCM, without start tone or phasing: a capture started by hand.
 void writeRawPicture(KorvaFolder& folder) {
   writeSourcePicture(folder.path() / "chart.pgm");

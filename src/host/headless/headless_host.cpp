@@ -63,8 +63,9 @@ std::optional<std::uint64_t> HeadlessHost::serviceKeyboard(platform::Machine& ma
   if (!blocking && keyHandedOver_ && machine.clock().now() == lastKeyTime_) return std::nullopt;
   while (machine.keyboard().empty()) {
     if (next_ == script_.size()) {
-      if (blocking || (signalsExhausted_ && signalsExhausted_())) finish(machine, kExitScriptDone);
-      return std::nullopt;
+      if (!blocking && !(signalsExhausted_ && signalsExhausted_())) return std::nullopt;
+      if (whenScriptDone_ && whenScriptDone_()) continue;
+      finish(machine, kExitScriptDone);
     }
     const ScriptItem& item = script_[next_];
     if (const auto* wait = std::get_if<ScriptWait>(&item)) {

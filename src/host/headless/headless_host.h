@@ -36,6 +36,9 @@ class HeadlessHost final : public platform::HostPort, public platform::StatusLis
 
   int bellCount() const { return bells_; }
 
+  // Asked when the run would end because the script is used up: true when it has given the
+  // host more items to run (insertScript), so that the run goes on.
+  void setWhenScriptDone(std::function<bool()> more) { whenScriptDone_ = std::move(more); }
   // Items to run next, before the rest of the script.
   void insertScript(const std::vector<ScriptItem>& items);
   void showProgress(bool on) { progress_ = on; }
@@ -58,6 +61,7 @@ class HeadlessHost final : public platform::HostPort, public platform::StatusLis
   bool keyHandedOver_ = false;
   std::uint64_t lastKeyTime_ = 0;
   std::function<bool()> signalsExhausted_;
+  std::function<bool()> whenScriptDone_;
   int bells_ = 0;
   bool progress_ = false;
   bool finalSnapshot_ = true;
