@@ -67,8 +67,8 @@ std::unique_ptr<host::HeadlessHost> makeHeadlessHost(const app::Options& options
     return nullptr;
   }
   // A recording is received to its end, however long.
-  const std::uint64_t limit = options.receive.empty() ? platform::kTimerCountsPerSecond * options.timeLimitSeconds
-                                                      : ~std::uint64_t{0};
+  const std::uint64_t limit =
+      options.receive.empty() ? platform::kTimerCountsPerSecond * options.timeLimitSeconds : ~std::uint64_t{0};
   auto host = std::make_unique<host::HeadlessHost>(std::get<std::vector<host::ScriptItem>>(std::move(parsed)),
                                                    options.snapDir, limit);
   host->showProgress(options.progress);

@@ -115,7 +115,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
   }
   if (!options.receive.empty()) {
     if (options.headless || !options.keyScript.empty() || com1Given) {
-      error = "--receive runs headless with its own keys and the recording on COM1: leave out --headless, --keys and --com1";
+      error =
+          "--receive runs headless with its own keys and the recording on COM1: leave out --headless, --keys and "
+          "--com1";
       return std::nullopt;
     }
     std::string ignored;

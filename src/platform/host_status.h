@@ -20,7 +20,7 @@ struct StatusReport {
   std::uint64_t stateSince = 0;  // machine counts at the last change of state
   int linesPerMinute = 0;        // 0 until a capture has started
   int ioc = 0;
-  int linesReceived = 0;  // of kStatusLines
+  int linesReceived = 0;     // of kStatusLines
   int autoStartPicture = 0;  // 0 outside AutoStart
   std::string autoStartFile;
   std::optional<double> toneHz;  // the signal's mean tone, while there is one

@@ -376,8 +376,8 @@ TEST(CaptureLoop, TheStatusFollowsTheReception) {
   endWithKeyDuring(rig, 2 * 12 + 0.5);  // in stored line 12
   rig.run();
   rig.machine.status().setListener(nullptr);
-  EXPECT_EQ(recorder.states,
-            (std::vector<platform::ReceptionState>{platform::ReceptionState::Receiving, platform::ReceptionState::Ended}));
+  EXPECT_EQ(recorder.states, (std::vector<platform::ReceptionState>{platform::ReceptionState::Receiving,
+                                                                    platform::ReceptionState::Ended}));
   std::vector<int> rising(12);
   std::iota(rising.begin(), rising.end(), 1);
   EXPECT_EQ(recorder.lines, rising);

@@ -63,8 +63,8 @@ double bestPictureError(const FaxPicture& picture) {
 // Three broadcasts of the picture, each after 20 s of silence (AutoStart settles first).
 void writeThreeBroadcasts(KorvaFolder& folder) {
   writeSourcePicture(folder.path() / "chart.pgm");
-  const KorvaRun encoded = folder.runShell(std::string("'") + KORVA_BIN_DIR +
-                                           "/korva-encode' --lead 20 --repeat 3 chart.pgm three.wav");
+  const KorvaRun encoded =
+      folder.runShell(std::string("'") + KORVA_BIN_DIR + "/korva-encode' --lead 20 --repeat 3 chart.pgm three.wav");
   ASSERT_EQ(encoded.exitCode, 0) << encoded.output;
 }
 
@@ -134,8 +134,11 @@ TEST(ReceiveScenario, ThreeBroadcastsGiveThreeFaxAndThreePngFilesThatMatchTheirS
 TEST(ReceiveScenario, ARecordingWithoutAStartToneHasNoPictureAndEndsWithZero) {
   KorvaFolder folder;
   writeSourcePicture(folder.path() / "chart.pgm");
-  ASSERT_EQ(folder.runShell(std::string("'") + KORVA_BIN_DIR +
-                            "/korva-encode' --start 0 --phasing-lines 0 chart.pgm tones.wav").exitCode, 0);
+  ASSERT_EQ(
+      folder
+          .runShell(std::string("'") + KORVA_BIN_DIR + "/korva-encode' --start 0 --phasing-lines 0 chart.pgm tones.wav")
+          .exitCode,
+      0);
   const KorvaRun run = folder.runShell("./korva --receive tones.wav");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output, "No picture found in the recording.\n");
@@ -144,8 +147,11 @@ TEST(ReceiveScenario, ARecordingWithoutAStartToneHasNoPictureAndEndsWithZero) {
 TEST(ReceiveScenario, APictureTheRecordingEndsInIsSavedAndExportedToo) {
   KorvaFolder folder;
   writeSourcePicture(folder.path() / "chart.pgm");
-  ASSERT_EQ(folder.runShell(std::string("'") + KORVA_BIN_DIR +
-                            "/korva-encode' --lead 20 --stop 0 --black-tail 0 chart.pgm cut.wav").exitCode, 0);
+  ASSERT_EQ(folder
+                .runShell(std::string("'") + KORVA_BIN_DIR +
+                          "/korva-encode' --lead 20 --stop 0 --black-tail 0 chart.pgm cut.wav")
+                .exitCode,
+            0);
   const KorvaRun run = folder.runShell("./korva --receive cut.wav 2>/dev/null");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(std::regex_search(run.output, std::regex("^C:\\\\RX01\\.FAX C:\\\\RX01\\.PNG: 59 lines, 0:00:35 to ")))
@@ -157,8 +163,9 @@ TEST(ReceiveScenario, APictureTheRecordingEndsInIsSavedAndExportedToo) {
 // The picture's tones as raw PCM, without start tone or phasing: a capture started by hand.
 void writeRawPicture(KorvaFolder& folder) {
   writeSourcePicture(folder.path() / "chart.pgm");
-  ASSERT_EQ(folder.runShell(std::string("'") + KORVA_BIN_DIR +
-                            "/korva-encode' --start 0 --phasing-lines 0 --stop 0 --black-tail 0 chart.pgm picture.raw")
+  ASSERT_EQ(folder
+                .runShell(std::string("'") + KORVA_BIN_DIR +
+                          "/korva-encode' --start 0 --phasing-lines 0 --stop 0 --black-tail 0 chart.pgm picture.raw")
                 .exitCode,
             0);
 }
@@ -170,8 +177,8 @@ TEST(ReceiveScenario, APcmPipeThatClosesMidCaptureIsNamedAndTheLinesReceivedAreK
   // and the picture saved.
   const std::string script = "KEY C\nWAIT 30000\nKEY Esc\nKEY W\nTYPE PIPE\nKEY Enter\nKEY Q\n";
   writeFileBytes(folder.path() / "pipe.keys", std::vector<std::uint8_t>(script.begin(), script.end()));
-  const KorvaRun run = folder.runShell(
-      "head -c " + std::to_string(11025 * 2 * 20) + " picture.raw | ./korva --headless --keys pipe.keys --com1 pcm:-");
+  const KorvaRun run = folder.runShell("head -c " + std::to_string(11025 * 2 * 20) +
+                                       " picture.raw | ./korva --headless --keys pipe.keys --com1 pcm:-");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("korva: COM1 pcm:-: the pipe was closed by the program writing it\n"), std::string::npos)
       << run.output;

@@ -1,5 +1,6 @@
 #include "host/headless/headless_host.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -48,8 +49,13 @@ bool HeadlessHost::progressDue() const {
 void HeadlessHost::printProgress(const platform::StatusReport& report, bool now) {
   if (!now && !progressDue()) return;
   lastProgress_ = std::chrono::steady_clock::now();
-  const std::string line = "korva: " + platform::describeStatus(report);
+  std::string line = "korva: " + platform::describeStatus(report);
   if (progressOnTerminal_) {
+    // A line longer than the terminal would wrap, and the next one not cover it.
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col) {
+      line.resize(size.ws_col - 1u);
+    }
     std::cerr << '\r' << line << "\x1b[K" << std::flush;
     progressLineOpen_ = true;
   } else {

@@ -78,12 +78,14 @@ std::unique_ptr<AudioInput> AudioInput::open(const std::string& device, std::str
   return input;
 }
 
-AudioInput::AudioInput(std::string device, CaptureOpener opener) : name_(std::move(device)), opener_(std::move(opener)) {}
+AudioInput::AudioInput(std::string device, CaptureOpener opener)
+    : name_(std::move(device)), opener_(std::move(opener)) {}
 
 AudioInput::~AudioInput() = default;
 
 bool AudioInput::openDevice(std::string& error) {
-  auto device = opener_(name_, rate_, [this](std::span<const float> samples) { deliver(samples); }, error);
+  auto device = opener_(
+      name_, rate_, [this](std::span<const float> samples) { deliver(samples); }, error);
   if (device == nullptr) return false;
   rate_ = device->sampleRate();
   device_ = std::move(device);
@@ -95,7 +97,8 @@ void AudioInput::deliver(std::span<const float> samples) {
     const std::lock_guard lock(mutex_);
     queue_.insert(queue_.end(), samples.begin(), samples.end());
     const auto limit = static_cast<std::size_t>(rate_) * kMaxQueuedSeconds;
-    if (queue_.size() > limit) queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_.size() - limit));
+    if (queue_.size() > limit)
+      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_.size() - limit));
   }
   arrived_.notify_one();
 }
@@ -120,9 +123,9 @@ std::size_t AudioInput::read(std::span<float> out) {
           const std::lock_guard lock(mutex_);
           queue_.clear();
         }
-        report(std::string(stalled ? "the sound device delivered nothing for 5 seconds"
-                                   : "the sound device was removed") +
-               "; the lines received are kept, trying to open it again");
+        report(
+            std::string(stalled ? "the sound device delivered nothing for 5 seconds" : "the sound device was removed") +
+            "; the lines received are kept, trying to open it again");
       }
     }
     if (device_ == nullptr) {

@@ -29,7 +29,9 @@ std::optional<OpenedSignal> openSignalSource(const SignalSpec& binding, std::uin
       opened.source = demodulated(std::move(input));
       break;
     }
-    case SignalKind::Pcm: opened.source = demodulated(std::make_unique<PcmInput>(STDIN_FILENO, binding.sampleRate)); break;
+    case SignalKind::Pcm:
+      opened.source = demodulated(std::make_unique<PcmInput>(STDIN_FILENO, binding.sampleRate));
+      break;
     case SignalKind::Audio: {
       auto input = AudioInput::open(binding.target, error);
       if (input == nullptr) return std::nullopt;

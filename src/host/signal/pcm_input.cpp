@@ -21,8 +21,8 @@ std::size_t PcmInput::read(std::span<float> out) {
     const ssize_t got = ::read(fd_, bytes_.data() + at, wantBytes);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {  // end of the pipe, or it broke: the input has ended
-      report(got == 0 ? "the pipe was closed by the program writing it" : std::string("reading the pipe failed: ") +
-                                                                              std::strerror(errno));
+      report(got == 0 ? "the pipe was closed by the program writing it"
+                      : std::string("reading the pipe failed: ") + std::strerror(errno));
       break;
     }
     const std::size_t have = at + static_cast<std::size_t>(got);
