@@ -179,6 +179,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::HostPort> hostPort;
   ProblemsOnStderr problemsOnStderr;
   std::unique_ptr<app::ReceiveRun> receiveRun;
+  // The listeners go before the machine and the printers, which may still report.
+  struct ListenerReset {
+    platform::HostStatus& status;
+    ~ListenerReset() { status.setListener(nullptr); }
+  } listenerReset{machine.status()};
   if (options->headless) {
     auto headless = makeHeadlessHost(runOptions);
     if (headless == nullptr) return 2;
@@ -212,7 +217,6 @@ int main(int argc, char** argv) {
     std::cerr << "korva: out of memory for the picture banks\n";
     return 203;
   }
-  machine.status().setListener(nullptr);
   if (receiveRun != nullptr) {
     // The program waiting on after the recording ended is how a --receive run ends.
     receiveRun->finish();
