@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/options.h"
+#include "app/receive_run.h"
 #include "host/clock/local_clock.h"
 #include "host/files/posix_host_files.h"
 #include "host/headless/headless_host.h"
@@ -37,13 +38,24 @@ void printLeftoverScreen(const platform::Machine& machine) {
   if (!text.empty()) std::cout << text << '\n';
 }
 
-std::unique_ptr<host::HeadlessHost> makeHeadlessHost(const app::Options& options) {
-  std::ifstream in(options.keyScript, std::ios::binary);
-  if (!in) {
-    std::cerr << "korva: cannot read the key script " << options.keyScript << "\n";
-    return nullptr;
+// Problems reported in a window run, on standard error as well as in the title.
+class ProblemsOnStderr final : public platform::StatusListener {
+ public:
+  void statusChanged(const platform::StatusReport& report, platform::StatusChange change) override {
+    if (change == platform::StatusChange::Problem) std::cerr << "korva: " << report.problem << "\n";
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+};
+
+std::unique_ptr<host::HeadlessHost> makeHeadlessHost(const app::Options& options) {
+  std::string text = app::receiveStartScript();
+  if (options.receive.empty()) {
+    std::ifstream in(options.keyScript, std::ios::binary);
+    if (!in) {
+      std::cerr << "korva: cannot read the key script " << options.keyScript << "\n";
+      return nullptr;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   auto parsed = host::parseKeyScript(text);
   if (const auto* error = std::get_if<host::ScriptError>(&parsed)) {
     std::cerr << "korva: " << options.keyScript << " line " << error->lineNumber << ": \"" << error->line
@@ -55,9 +67,14 @@ std::unique_ptr<host::HeadlessHost> makeHeadlessHost(const app::Options& options
     std::cerr << "korva: the snapshot folder " << options.snapDir << " does not exist\n";
     return nullptr;
   }
-  return std::make_unique<host::HeadlessHost>(std::get<std::vector<host::ScriptItem>>(std::move(parsed)),
-                                              options.snapDir,
-                                              platform::kTimerCountsPerSecond * options.timeLimitSeconds);
+  // A recording is received to its end, however long.
+  const std::uint64_t limit =
+      options.receive.empty() ? platform::kTimerCountsPerSecond * options.timeLimitSeconds : ~std::uint64_t{0};
+  auto host = std::make_unique<host::HeadlessHost>(std::get<std::vector<host::ScriptItem>>(std::move(parsed)),
+                                                   options.snapDir, limit);
+  host->showProgress(options.progress);
+  host->writeFinalSnapshot(options.receive.empty());
+  return host;
 }
 
 // Opens what every COM port hears and attaches it. A source that cannot be opened stops
@@ -67,8 +84,15 @@ bool attachSignals(const app::Options& options, platform::Machine& machine,
                    std::optional<platform::LocalTime>& recordingStart) {
   for (std::size_t i = 0; i < platform::kComPorts; ++i) {
     const host::SignalSpec& wanted = options.comSources[i];
+    const std::string port = "COM" + std::to_string(i + 1);
+    std::error_code ignored;
+    if (wanted.kind == host::SignalKind::File && std::filesystem::is_fifo(wanted.target, ignored)) {
+      // Opening a FIFO waits until a program opens it for writing: say so, not hang silently.
+      std::cerr << "korva: " << port << ": waiting for a program to write to the FIFO " << wanted.target << "\n";
+    }
     std::string error;
-    auto opened = host::openSignalSource(wanted, machine.clock().now(), options.headless, error);
+    auto opened =
+        host::openSignalSource(wanted, machine.clock().now(), options.headless, error, &machine.status(), port);
     if (!opened) {
       std::cerr << "korva: cannot open the signal source " << wanted.text << " for COM" << i + 1 << ": " << error
                 << "\n";
@@ -116,7 +140,22 @@ int main(int argc, char** argv) {
   }
   if (options->listAudio) return listAudio();
 
-  const std::filesystem::path startFolder = std::filesystem::current_path();
+  // --receive works in its output folder, which it makes when it is not there.
+  std::filesystem::path startFolder = std::filesystem::current_path();
+  app::Options runOptions = *options;
+  if (!options->receive.empty()) {
+    runOptions.comSources[0].target = std::filesystem::absolute(options->receive).string();
+    std::error_code failed;
+    if (!options->outDir.empty()) {
+      std::filesystem::create_directories(options->outDir, failed);
+      startFolder = std::filesystem::absolute(options->outDir);
+    }
+    if (failed || !std::filesystem::is_directory(startFolder, failed)) {
+      std::cerr << "korva: cannot make the folder " << options->outDir << "\n";
+      return 2;
+    }
+    runOptions.snapDir = startFolder.string();
+  }
   host::PosixHostFiles hostFiles;
   platform::DosFiles dos(hostFiles);
   dos.mapDrive('C', startFolder.string());
@@ -133,13 +172,15 @@ int main(int argc, char** argv) {
                                                            startFolder.string()}
                                      : *host::parsePrinterTarget(text);
     printers[i] = std::make_unique<host::HostPrinter>(target, static_cast<int>(i) + 1);
+    printers[i]->reportTo(machine.status());
     printerPorts[i] = std::make_unique<platform::ParallelPort>(platform::kParallelPortBases[i], printers[i].get());
     platform::installParallelPort(machine, static_cast<int>(i), *printerPorts[i]);
   }
 
   std::array<std::unique_ptr<platform::SignalSource>, platform::kComPorts> signalSources;
   std::optional<platform::LocalTime> recordingStart;
-  if (!attachSignals(*options, machine, signalSources, recordingStart)) return 2;
+  const std::uint64_t signalOrigin = machine.clock().now();
+  if (!attachSignals(runOptions, machine, signalSources, recordingStart)) return 2;
   // The battery clock: a recording's own start time where it has one, so that a run on a
   // file is the same every time; the host's local time otherwise, followed live in a window
   // run and taken once (then moved by machine time) in a headless run.
@@ -154,10 +195,24 @@ int main(int argc, char** argv) {
   machine.startClocks();
 
   std::unique_ptr<platform::HostPort> hostPort;
+  ProblemsOnStderr problemsOnStderr;
+  std::unique_ptr<app::ReceiveRun> receiveRun;
+  // The listeners go before the machine and the printers, which may still report.
+  struct ListenerReset {
+    platform::HostStatus& status;
+    ~ListenerReset() { status.setListener(nullptr); }
+  } listenerReset{machine.status()};
   if (options->headless) {
-    auto headless = makeHeadlessHost(*options);
+    auto headless = makeHeadlessHost(runOptions);
     if (headless == nullptr) return 2;
     headless->setSignalsExhausted([&machine] { return machine.signalsExhausted(); });
+    if (options->receive.empty()) {
+      machine.status().setListener(headless.get());
+    } else {
+      receiveRun = std::make_unique<app::ReceiveRun>(*headless, *headless, signalOrigin, std::cout);
+      machine.status().setListener(receiveRun.get());
+      headless->setWhenScriptDone([run = receiveRun.get()] { return run->recordingEnded(); });
+    }
     hostPort = std::move(headless);
   } else {
     hostPort = host::SdlHost::open(error);
@@ -166,6 +221,7 @@ int main(int argc, char** argv) {
                 << "To run without a window, use: korva --headless --keys SCRIPT (see korva --help)\n";
       return 1;
     }
+    machine.status().setListener(&problemsOnStderr);
   }
   machine.attachHost(*hostPort);
 
@@ -178,6 +234,11 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::cerr << "korva: out of memory for the picture banks\n";
     return 203;
+  }
+  if (receiveRun != nullptr) {
+    // The program waiting on after the recording ended is how a --receive run ends.
+    receiveRun->finish();
+    return exitCode == host::kExitScriptDone ? 0 : exitCode;
   }
   if (exitCode == 0) printLeftoverScreen(machine);
   return exitCode;

@@ -17,6 +17,14 @@ const char* const kUsage =
     "  --snap-dir DIR         folder for SNAP files (name.txt and name.png; default: .)\n"
     "  --time-limit SECONDS   machine time after which a headless run ends with exit code 4\n"
     "                         (default 7200)\n"
+    "  --progress             show the status (state, line, rate, signal, files written) on\n"
+    "                         standard error: one updating line on a terminal, a line every\n"
+    "                         few seconds otherwise\n"
+    "  --receive RECORDING    receive every picture in an audio recording, headless, with\n"
+    "                         AutoStart for any date and time: each is saved as RX01.FAX,\n"
+    "                         RX02.FAX, ... and exported as RX01.PNG, ...; one line a picture\n"
+    "                         on standard output; exit code 0 when the recording has ended\n"
+    "  --out DIR              the folder --receive works in (drive C:; default: the current one)\n"
     "  --com1 SOURCE .. --com4 SOURCE\n"
     "                         what the tone demodulator on that serial port hears (default silent):\n"
     "                           file:PATH        an audio file (WAV, FLAC, ... any rate; first channel),\n"
@@ -46,6 +54,7 @@ const char* const kUsage =
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
+  bool com1Given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const auto value = [&]() -> const std::string* {
@@ -63,6 +72,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       options.listAudio = true;
     } else if (arg == "--headless") {
       options.headless = true;
+    } else if (arg == "--progress") {
+      options.progress = true;
+    } else if (arg == "--receive" || arg == "--out") {
+      const std::string* v = value();
+      if (v == nullptr) return std::nullopt;
+      (arg == "--receive" ? options.receive : options.outDir) = *v;
     } else if (arg == "--keys") {
       const std::string* v = value();
       if (v == nullptr) return std::nullopt;
@@ -88,6 +103,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.comSources[static_cast<std::size_t>(arg[5] - '1')] = std::move(*source);
+      com1Given = com1Given || arg[5] == '1';
     } else if (arg.size() == 6 && arg.rfind("--lpt", 0) == 0 && arg[5] >= '1' && arg[5] <= '3') {
       const std::string* v = value();
       if (v == nullptr) return std::nullopt;
@@ -100,6 +116,22 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       error = "unknown option '" + arg + "' (try --help)";
       return std::nullopt;
     }
+  }
+  if (!options.receive.empty()) {
+    if (options.headless || !options.keyScript.empty() || com1Given) {
+      error =
+          "--receive runs headless with its own keys and the recording on COM1: leave out --headless, --keys and "
+          "--com1";
+      return std::nullopt;
+    }
+    std::string ignored;
+    options.comSources[0] = *host::parseSignalSpec("file:" + options.receive, ignored);
+    options.headless = true;
+    return options;
+  }
+  if (!options.outDir.empty()) {
+    error = "--out is for --receive";
+    return std::nullopt;
   }
   if (options.headless && options.keyScript.empty()) {
     error = "--headless needs --keys SCRIPT";

@@ -18,6 +18,12 @@ struct Options {
   std::string keyScript;
   std::string snapDir = ".";
   std::uint32_t timeLimitSeconds = 7200;
+  // The status on standard error while a headless run goes.
+  bool progress = false;
+  // korva --receive RECORDING [--out DIR]: every picture in the recording saved as .FAX and
+  // PNG in DIR (default: the current folder), by a headless run with a built-in script.
+  std::string receive;
+  std::string outDir;
   // Where LPT1..LPT3 print; empty: a new numbered file per job in the start folder.
   std::array<std::string, 3> lptTargets{};
   // What COM1..COM4 hear.

@@ -153,6 +153,7 @@ class Capture {
 
   // Lines 0..799; the result is the line during which reception ended.
   int receiveLines() {
+    reportReceiving();
     bankOffset_ = 0;
     const int extra = passes_ - 2;
     for (int j = 0; j <= kLastLine; ++j) {
@@ -205,11 +206,22 @@ class Capture {
 
       if (j % 4 == 3) bankOffset_ += files::kLineBytes;
       display_->endLine(j);
+      r_.screen.machine.status().setLinesReceived(j + 1);
     }
     return kLastLine;
   }
 
+  void reportReceiving() {
+    static constexpr std::array<int, 5> kLinesPerMinute = {60, 90, 120, 180, 240};
+    platform::HostStatus& status = r_.screen.machine.status();
+    const auto rate = static_cast<std::size_t>(r_.configuration.working.lineRate);
+    status.setReception(rate < kLinesPerMinute.size() ? kLinesPerMinute[rate] : 0,
+                        288 * r_.configuration.working.iocFactor);
+    status.setState(platform::ReceptionState::Receiving);
+  }
+
   void endOfPicture(int j) {
+    r_.screen.machine.status().setState(platform::ReceptionState::Ended);
     files::FaxFileHeader& h = picture_.header;
     h.lineCount = static_cast<std::uint16_t>(j);
     h.reserved12 = 0;

@@ -2,6 +2,7 @@
 
 #include "capture/start_tone.h"
 #include "config/configuration.h"
+#include "platform/machine.h"
 #include "platform/pc/tick_wait.h"
 #include "platform/pc/wrap16.h"
 #include "ui/screen.h"
@@ -13,10 +14,12 @@ Receiver::Receiver(ui::Screen& onScreen, const config::Configuration& withConfig
     : screen(onScreen), configuration(withConfiguration), autoStart(forAutoStart), demodulator(onScreen.machine) {}
 
 void Receiver::waitForPhasing() {
+  screen.machine.status().setState(platform::ReceptionState::Phasing);
   capture::waitForPhasing(*this);
 }
 
 void Receiver::awaitStartTone() {
+  screen.machine.status().setState(platform::ReceptionState::AwaitingStartTone);
   capture::awaitStartTone(*this);
 }
 

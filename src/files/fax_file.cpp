@@ -4,6 +4,7 @@
 
 #include "config/configuration.h"
 #include "platform/dos/dos_files.h"
+#include "platform/machine.h"
 #include "ui/auto_start_state.h"
 #include "ui/program_state.h"
 #include "ui/screen.h"
@@ -116,6 +117,7 @@ WriteOutcome PictureFiles::write(Picture& picture, std::string_view name, bool r
     for (int i = 0; i < 100; ++i) screen_.console.delay(100);
   }
   picture.imageUnsaved = false;
+  screen_.machine.status().reportOutput(picture.currentFileName, kFaxHeaderSize + std::uint64_t{kBankCount} * block);
   return WriteOutcome::Written;
 }
 

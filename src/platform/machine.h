@@ -12,6 +12,7 @@
 #include "platform/bios/video_bios.h"
 #include "platform/dos/dos_clock.h"
 #include "platform/host_port.h"
+#include "platform/host_status.h"
 #include "platform/pc/battery_clock.h"
 #include "platform/pc/cga.h"
 #include "platform/pc/ega_vga.h"
@@ -66,6 +67,9 @@ class Machine {
   const EgaVga& egaVga() const { return egaVga_; }
 
   void attachHost(HostPort& host) { host_ = &host; }
+  // What the program reports to the host outside the emulated screen.
+  HostStatus& status() { return status_; }
+  const HostStatus& status() const { return status_; }
 
   // The interrupt hardware and the serial ports (COM index 0..3).
   Pit8253& pit() { return pit_; }
@@ -144,6 +148,7 @@ class Machine {
   VideoBios video_;
   DisplayAdapter adapter_ = DisplayAdapter::Vga;
   HostPort* host_ = nullptr;
+  HostStatus status_{clock_};
 
   void wireInterruptHardware();
   void askHostForKeys(bool blocking);

@@ -124,9 +124,11 @@ void Program::captureCommand() {
         picture_.imageUnsaved = true;
         picture_.currentFileName.clear();
         receiver_.demodulator.buildGrayTable(configuration_.settings);
+        if (a.autoStartOn) machine_.status().setAutoStart(a.fileNumber + 1, "");
         captureForAdapter(receiver_, picture_, state_);
         if (a.autoStartOn) {
           pictureFiles_.autoSave(picture_, a.autoFileStem);
+          if (!a.autoFileStem.empty()) machine_.status().setAutoStart(a.fileNumber, picture_.currentFileName);
           --a.autoStartRemaining;
           if (a.autoStartRemaining == 0 && a.quitWhenDone) {
             // The settings file is not written and the screen is left as it is.
@@ -142,7 +144,10 @@ void Program::captureCommand() {
     }
   } while (!console.keyPressed() && a.autoStartOn && state_.lastKey != 'N');
   a.autoStartOn = state_.lastKey == 'Y';
-  if (!a.autoStartOn) a.autoStartRemaining = 0;
+  if (!a.autoStartOn) {
+    a.autoStartRemaining = 0;
+    machine_.status().setAutoStart(0, "");
+  }
   state_.lastKey = ' ';
 }
 

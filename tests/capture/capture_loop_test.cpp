@@ -357,6 +357,36 @@ TEST(CaptureLoop, AutomaticReceptionWaitsForPhasingAndChainsToTheNextStartTone) 
   }
 }
 
+// What the host is told while a picture comes in: the rate and IOC, the state, and the
+// count of stored lines rising by one a line up to the line reception ended in.
+TEST(CaptureLoop, TheStatusFollowsTheReception) {
+  struct Recorder final : platform::StatusListener {
+    void statusChanged(const platform::StatusReport& report, platform::StatusChange change) override {
+      if (change == platform::StatusChange::State) states.push_back(report.state);
+      if (change == platform::StatusChange::Lines) lines.push_back(report.linesReceived);
+      last = report;
+    }
+    std::vector<platform::ReceptionState> states;
+    std::vector<int> lines;
+    platform::StatusReport last;
+  } recorder;
+  CaptureRig rig(LineRate::Lpm90, 2);
+  rig.machine.status().setListener(&recorder);
+  rig.source.setLevel([](std::uint64_t) { return std::uint8_t{9}; });
+  endWithKeyDuring(rig, 2 * 12 + 0.5);  // in stored line 12
+  rig.run();
+  rig.machine.status().setListener(nullptr);
+  EXPECT_EQ(recorder.states, (std::vector<platform::ReceptionState>{platform::ReceptionState::Receiving,
+                                                                    platform::ReceptionState::Ended}));
+  std::vector<int> rising(12);
+  std::iota(rising.begin(), rising.end(), 1);
+  EXPECT_EQ(recorder.lines, rising);
+  EXPECT_EQ(recorder.last.linesReceived, rig.header.lineCount);
+  EXPECT_EQ(recorder.last.linesPerMinute, 90);
+  EXPECT_EQ(recorder.last.ioc, 576);
+  EXPECT_GE(recorder.last.stateSince, rig.scanLineStart(24));
+}
+
 TEST(CaptureLoop, TheDemodulatorIsOutWhileThePictureWaitsForAKeyAndAfterwards) {
   CaptureRig rig(LineRate::Lpm240, 1);
   endWithKeyDuring(rig, 2.5, 'T');

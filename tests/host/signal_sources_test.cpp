@@ -10,8 +10,10 @@
 #include <deque>
 #include <mutex>
 #include <numbers>
+#include <thread>
 #include <vector>
 
+#include "host/signal/audio_input.h"
 #include "host/signal/demodulated_source.h"
 #include "host/signal/file_input.h"
 #include "host/signal/open_signal_source.h"
@@ -280,6 +282,72 @@ TEST(SilentSource, UsedUpOnlyInAHeadlessRun) {
     EXPECT_TRUE(edges.empty());
     EXPECT_EQ(opened->source->exhausted(), headless);
   }
+}
+
+}  // namespace
+}  // namespace korva::host
+
+namespace korva::host {
+namespace {
+
+// A capture device the test feeds by hand, and can pull out.
+struct FakeCaptureDevice final : CaptureDevice {
+  explicit FakeCaptureDevice(std::atomic<bool>& gone) : lostFlag(gone) {}
+  double sampleRate() const override { return 8000; }
+  bool lost() const override { return lostFlag; }
+  std::atomic<bool>& lostFlag;
+};
+
+TEST(AudioSource, ADeviceThatGoesIsReportedGivesSilenceAndIsOpenedAgain) {
+  std::atomic<bool> gone{false};
+  CaptureSink sink;
+  int opens = 0;
+  bool deviceThere = true;
+  const CaptureOpener opener = [&](const std::string& name, double rate, CaptureSink s,
+                                   std::string& error) -> std::unique_ptr<CaptureDevice> {
+    ++opens;
+    EXPECT_EQ(name, "usb");
+    EXPECT_EQ(rate, opens == 1 ? 0.0 : 8000.0);  // the device's own rate, then the same again
+    if (!deviceThere) {
+      error = "no such device";
+      return nullptr;
+    }
+    sink = std::move(s);
+    gone = false;
+    return std::make_unique<FakeCaptureDevice>(gone);
+  };
+  std::string error;
+  auto input = AudioInput::open("usb", error, opener);
+  ASSERT_NE(input, nullptr) << error;
+  std::vector<std::string> reports;
+  input->reportTo([&reports](const std::string& what) { reports.push_back(what); });
+
+  // Samples the device delivered are read as they came, from another thread too.
+  std::thread([&sink] { sink(std::vector<float>(800, 0.25f)); }).join();
+  std::vector<float> out(800);
+  ASSERT_EQ(input->read(out), 800u);
+  EXPECT_EQ(out[799], 0.25f);
+
+  // Unplugged: said once, then silence in real time while it stays away.
+  gone = true;
+  deviceThere = false;
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_EQ(input->read(out), 800u);  // 0.1 s at 8000 Hz
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(90));
+  EXPECT_EQ(out[0], 0.0f);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "the sound device was removed; the lines received are kept, trying to open it again");
+
+  // Plugged in again: found at a later try (once a second), and its samples come through.
+  deviceThere = true;
+  for (int tries = 0; tries < 30 && reports.size() < 2; ++tries) ASSERT_EQ(input->read(out), 800u);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1], "the sound device is back; receiving again");
+  EXPECT_EQ(opens, 3);  // the first, the failed try, the one that found it
+  sink(std::vector<float>(100, -0.5f));
+  std::vector<float> back(100);
+  ASSERT_EQ(input->read(back), 100u);
+  EXPECT_EQ(back[0], -0.5f);
 }
 
 }  // namespace

@@ -21,13 +21,17 @@ KorvaRun KorvaFolder::run(const std::string& script, const std::vector<std::stri
     std::ofstream out(scratch_.path() / "script.keys");
     out << script;
   }
-  std::string command = "cd '" + scratch_.path().string() + "' && ";
+  std::string command;
   // A file may not grow past the limit; the signal that would end the program is ignored,
   // so that the write comes back short as on a full disk.
   if (fileSizeLimit_ > 0) command += "trap '' XFSZ && prlimit --fsize=" + std::to_string(fileSizeLimit_) + " ";
   command += "./korva --headless --keys script.keys";
   for (const auto& arg : extraArgs) command += " '" + arg + "'";
-  command += " 2>&1";
+  return runShell(command);
+}
+
+KorvaRun KorvaFolder::runShell(const std::string& commandLine) {
+  const std::string command = "cd '" + scratch_.path().string() + "' && { " + commandLine + " ; } 2>&1";
   KorvaRun result;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;

@@ -30,6 +30,9 @@ class KorvaFolder {
 
   // Runs `korva --headless --keys SCRIPT` (script text given here) plus `extraArgs`.
   KorvaRun run(const std::string& script, const std::vector<std::string>& extraArgs = {});
+  // Runs a shell command line in the folder (./korva is the binary), standard error with
+  // standard output.
+  KorvaRun runShell(const std::string& commandLine);
   std::string snapshot(const std::string& name) const;      // the .txt of a snapshot
   std::string row(const std::string& name, int row) const;  // one row (1..25) of it
 

@@ -1,5 +1,8 @@
 #include "host/headless/headless_host.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 
@@ -9,8 +12,56 @@
 
 namespace korva::host {
 
+namespace {
+// A terminal's progress line is redrawn at most this often; elsewhere a line is written this
+// often.
+constexpr auto kTerminalEvery = std::chrono::milliseconds(200);
+constexpr auto kLogEvery = std::chrono::seconds(5);
+}  // namespace
+
 HeadlessHost::HeadlessHost(std::vector<ScriptItem> script, std::filesystem::path snapDir, std::uint64_t timeLimitCounts)
-    : script_(std::move(script)), snapDir_(std::move(snapDir)), timeLimit_(timeLimitCounts) {}
+    : script_(std::move(script)),
+      snapDir_(std::move(snapDir)),
+      timeLimit_(timeLimitCounts),
+      progressOnTerminal_(::isatty(STDERR_FILENO) != 0) {}
+
+void HeadlessHost::insertScript(const std::vector<ScriptItem>& items) {
+  script_.insert(script_.begin() + static_cast<std::ptrdiff_t>(next_), items.begin(), items.end());
+}
+
+void HeadlessHost::statusChanged(const platform::StatusReport& report, platform::StatusChange change) {
+  const bool event = change == platform::StatusChange::Problem || change == platform::StatusChange::Output;
+  if (event) {
+    if (progressLineOpen_) std::cerr << '\n';
+    progressLineOpen_ = false;
+    if (change == platform::StatusChange::Problem) std::cerr << "korva: " << report.problem << '\n';
+    if (change == platform::StatusChange::Output) std::cerr << "korva: wrote " << report.lastOutput << '\n';
+  }
+  if (progress_) {
+    printProgress(report, change == platform::StatusChange::State || change == platform::StatusChange::AutoStart);
+  }
+}
+
+bool HeadlessHost::progressDue() const {
+  return std::chrono::steady_clock::now() - lastProgress_ >= (progressOnTerminal_ ? kTerminalEvery : kLogEvery);
+}
+
+void HeadlessHost::printProgress(const platform::StatusReport& report, bool now) {
+  if (!now && !progressDue()) return;
+  lastProgress_ = std::chrono::steady_clock::now();
+  std::string line = "korva: " + platform::describeStatus(report);
+  if (progressOnTerminal_) {
+    // A line longer than the terminal would wrap, and the next one not cover it.
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col) {
+      line.resize(size.ws_col - 1u);
+    }
+    std::cerr << '\r' << line << "\x1b[K" << std::flush;
+    progressLineOpen_ = true;
+  } else {
+    std::cerr << line << '\n';
+  }
+}
 
 std::optional<std::uint64_t> HeadlessHost::serviceKeyboard(platform::Machine& machine, bool blocking) {
   // Nobody types a key in no time after the program took the last one: a key test at that
@@ -19,8 +70,9 @@ std::optional<std::uint64_t> HeadlessHost::serviceKeyboard(platform::Machine& ma
   if (!blocking && machine.lastKeyTakenAt() == machine.clock().now()) return std::nullopt;
   while (machine.keyboard().empty()) {
     if (next_ == script_.size()) {
-      if (blocking || (signalsExhausted_ && signalsExhausted_())) finish(machine, kExitScriptDone);
-      return std::nullopt;
+      if (!blocking && !(signalsExhausted_ && signalsExhausted_())) return std::nullopt;
+      if (whenScriptDone_ && whenScriptDone_()) continue;
+      finish(machine, kExitScriptDone);
     }
     const ScriptItem& item = script_[next_];
     if (const auto* wait = std::get_if<ScriptWait>(&item)) {
@@ -49,6 +101,7 @@ std::optional<std::uint64_t> HeadlessHost::serviceKeyboard(platform::Machine& ma
 }
 
 void HeadlessHost::timeAdvanced(platform::Machine& machine) {
+  if (progress_ && progressDue()) printProgress(machine.status().report(), false);
   if (machine.clock().now() > timeLimit_) {
     std::cerr << "korva: the run reached its time limit of " << platform::millisecondsFromCounts(timeLimit_) / 1000
               << " s of machine time\n";
@@ -80,7 +133,9 @@ void HeadlessHost::writeSnapshot(platform::Machine& machine, const std::string& 
 }
 
 void HeadlessHost::finish(platform::Machine& machine, int exitCode) {
-  writeSnapshot(machine, "final");
+  if (progressLineOpen_) std::cerr << '\n';
+  progressLineOpen_ = false;
+  if (finalSnapshot_) writeSnapshot(machine, "final");
   machine.terminate(exitCode);
 }
 

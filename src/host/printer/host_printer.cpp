@@ -62,6 +62,7 @@ HostPrinter::HostPrinter(PrinterTarget target, int portNumber, PrinterLimits lim
 }
 
 HostPrinter::~HostPrinter() {
+  status_ = nullptr;
   if ((fd_ >= 0 || child_ > 0) && !endJob()) reportPrinting(jobName(jobNumber_) + " failed: " + failure_);
   checkLingeringCommands();
   for (const Lingering& command : lingering_) {
@@ -75,6 +76,16 @@ std::string HostPrinter::jobName(int job) const {
   return name;
 }
 
+// While the program runs its status carries the message (its hosts put it on standard error
+// too); at the end, with no host left to show it, standard error alone.
+void HostPrinter::tell(const std::string& message) {
+  if (status_ != nullptr) {
+    status_->reportProblem(message);
+  } else {
+    reportPrinting(message);
+  }
+}
+
 bool HostPrinter::fail(std::string why) {
   if (failure_.empty()) failure_ = std::move(why);
   return false;
@@ -82,7 +93,7 @@ bool HostPrinter::fail(std::string why) {
 
 bool HostPrinter::startJob() {
   // A job the port never ended cannot reach its driver any more.
-  if ((fd_ >= 0 || child_ > 0) && !endJob()) reportPrinting(jobName(jobNumber_) + " failed: " + failure_);
+  if ((fd_ >= 0 || child_ > 0) && !endJob()) tell(jobName(jobNumber_) + " failed: " + failure_);
   checkLingeringCommands();
   ++jobNumber_;
   failure_.clear();
@@ -161,6 +172,7 @@ bool HostPrinter::startCommand() {
 bool HostPrinter::takeByte(std::uint8_t value) {
   if (fd_ < 0 || !failure_.empty()) return false;
   buffer_.push_back(value);
+  ++jobBytes_;
   if (buffer_.size() >= kBufferBytes) return flush();
   return true;
 }
@@ -252,6 +264,11 @@ bool HostPrinter::endJob() {
     }
     child_ = -1;
   }
+  if (failure_.empty() && status_ != nullptr) {
+    status_->reportOutput("LPT" + std::to_string(portNumber_) + " job " + (jobPath_.empty() ? "|" + target_.where : jobPath_),
+                          jobBytes_);
+  }
+  jobBytes_ = 0;
   return failure_.empty();
 }
 
@@ -265,7 +282,7 @@ std::size_t HostPrinter::checkLingeringCommands() {
     if (ended == 0) return false;
     if (ended == command.pid && !command.jobFailed) {
       if (const std::string why = exitFailure(status); !why.empty()) {
-        reportPrinting(jobName(command.job) + " failed after the job was sent: " + why);
+        tell(jobName(command.job) + " failed after the job was sent: " + why);
       }
     }
     return true;

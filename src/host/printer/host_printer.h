@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_status.h"
 #include "platform/pc/parallel_port.h"
 
 namespace korva::host {
@@ -51,6 +52,9 @@ class HostPrinter final : public platform::Printer {
   bool takeByte(std::uint8_t value) override;
   bool endJob() override;
 
+  // Where a finished job is reported (file or command, and its size).
+  void reportTo(platform::HostStatus& status) { status_ = &status; }
+
   // The file the last job went to (empty for a command).
   const std::string& lastJobPath() const { return jobPath_; }
   // Why the last job failed; empty when it did not.
@@ -72,6 +76,7 @@ class HostPrinter final : public platform::Printer {
   bool flush();
   bool waitUntilRead(std::chrono::steady_clock::time_point giveUp);
   bool fail(std::string why);
+  void tell(const std::string& message);
   std::string jobName(int job) const;
 
   PrinterTarget target_;
@@ -84,6 +89,8 @@ class HostPrinter final : public platform::Printer {
   std::string jobPath_;
   std::vector<std::uint8_t> buffer_;
   std::vector<Lingering> lingering_;
+  std::uint64_t jobBytes_ = 0;
+  platform::HostStatus* status_ = nullptr;
 };
 
 // The one place where printing speaks once no driver can hear it (a command that ran on after

@@ -33,6 +33,7 @@ constexpr nanoseconds kBlinkPhase{266'666'667};
 // A wait for a key sleeps until the next blink, or at most this long, unless an event comes:
 // nothing else can change the window then.
 constexpr nanoseconds kLongestKeyWait{250'000'000};
+constexpr milliseconds kTitlePeriod{250};  // the status in the title, four times a second
 // Events are fetched at least this often while the program runs.
 constexpr nanoseconds kPumpInterval{2'000'000};
 // The sampling loops report every small step of machine time. The real clock is looked at
@@ -116,6 +117,8 @@ struct SdlHost::State {
   unsigned reportsSinceCheck = 0;
   Clock::time_point lastPump;
   Clock::time_point nextFrame;
+  Clock::time_point nextTitle;
+  std::string title;
 
   // What the window shows. The screen can only change while the program runs, that is
   // between two calls of ours that are not back-to-back waits for a key.
@@ -133,6 +136,7 @@ struct SdlHost::State {
   void waitForEvents(platform::Machine& machine, Clock::duration timeout);
   Clock::time_point nextBlink(Clock::time_point now) const;
   void presentIfDue(const platform::Machine& machine, Clock::time_point now);
+  void showStatus(const platform::Machine& machine, Clock::time_point now);
   bool outputView(ViewRect& view);
   bool makePicture(Picture& picture, const platform::Frame& frame, const ViewRect& view);
   void show(const Picture& picture);
@@ -222,6 +226,16 @@ void SdlHost::State::waitForEvents(platform::Machine& machine, Clock::duration t
   pumpEvents(machine);
 }
 
+// The status in the window title, a few times a second, outside the emulated screen.
+void SdlHost::State::showStatus(const platform::Machine& machine, Clock::time_point now) {
+  if (now < nextTitle) return;
+  nextTitle = now + kTitlePeriod;
+  std::string text = "KORVA - " + platform::describeStatus(machine.status().report());
+  if (text == title) return;
+  title = std::move(text);
+  SDL_SetWindowTitle(window.get(), title.c_str());
+}
+
 Clock::time_point SdlHost::State::nextBlink(Clock::time_point now) const {
   return originReal + ((now - originReal) / kBlinkPhase + 1) * kBlinkPhase;
 }
@@ -229,6 +243,7 @@ Clock::time_point SdlHost::State::nextBlink(Clock::time_point now) const {
 // Draws only when the screen, its palette or the blink phase changed, or the window lost its
 // contents; a blink alone shows the picture kept for its phase.
 void SdlHost::State::presentIfDue(const platform::Machine& machine, Clock::time_point now) {
+  showStatus(machine, now);
   if (now < nextFrame) return;
   nextFrame += kFramePeriod;
   if (nextFrame <= now) nextFrame = now + kFramePeriod;  // fell behind: no burst of frames

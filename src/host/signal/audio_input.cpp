@@ -2,53 +2,152 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace korva::host {
 namespace {
-constexpr Uint32 kStalledMilliseconds = 5000;
+
+constexpr auto kStalled = std::chrono::seconds(5);
+constexpr auto kReopenEvery = std::chrono::seconds(1);
+// Samples queued beyond this (a reader that stopped reading) are dropped, oldest first.
+constexpr std::size_t kMaxQueuedSeconds = 10;
+
+class SdlCapture final : public CaptureDevice {
+ public:
+  explicit SdlCapture(CaptureSink sink) : sink_(std::move(sink)) {}
+  ~SdlCapture() override {
+    SDL_CloseAudioDevice(id_);  // waits for a callback that is running
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  SdlCapture(const SdlCapture&) = delete;
+  SdlCapture& operator=(const SdlCapture&) = delete;
+
+  double sampleRate() const override { return rate_; }
+  bool lost() const override { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
+  // The device is paused until then, so SDL calls back only after it knows its id.
+  void start(SDL_AudioDeviceID id, double rate) {
+    id_ = id;
+    rate_ = rate;
+    SDL_PauseAudioDevice(id_, 0);
+  }
+
+  static void callback(void* self, Uint8* stream, int length) {
+    const auto* capture = static_cast<SdlCapture*>(self);
+    capture->sink_(std::span<const float>(reinterpret_cast<const float*>(stream),
+                                          static_cast<std::size_t>(length) / sizeof(float)));
+  }
+
+ private:
+  SDL_AudioDeviceID id_ = 0;
+  double rate_ = 0;
+  CaptureSink sink_;
+};
+
 }  // namespace
 
-std::unique_ptr<AudioInput> AudioInput::open(const std::string& device, std::string& error) {
+std::unique_ptr<CaptureDevice> openSdlCapture(const std::string& device, double rate, CaptureSink sink,
+                                              std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;
   }
+  auto capture = std::make_unique<SdlCapture>(std::move(sink));
   SDL_AudioSpec want{};
-  want.freq = 44100;
+  want.freq = rate > 0 ? static_cast<int>(rate) : 44100;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
   want.samples = 1024;
-  want.callback = nullptr;  // samples are taken with SDL_DequeueAudio
+  want.callback = &SdlCapture::callback;
+  want.userdata = capture.get();
   SDL_AudioSpec have{};
-  const SDL_AudioDeviceID id =
-      SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have,
+                                                   rate > 0 ? 0 : SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (id == 0) {
     error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  SDL_PauseAudioDevice(id, 0);
-  return std::make_unique<AudioInput>(id, have.freq);
+  capture->start(id, have.freq);
+  return capture;
 }
 
-AudioInput::~AudioInput() {
-  SDL_CloseAudioDevice(device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+std::unique_ptr<AudioInput> AudioInput::open(const std::string& device, std::string& error, CaptureOpener opener) {
+  auto input = std::make_unique<AudioInput>(device, std::move(opener));
+  if (!input->openDevice(error)) return nullptr;
+  return input;
+}
+
+AudioInput::AudioInput(std::string device, CaptureOpener opener)
+    : name_(std::move(device)), opener_(std::move(opener)) {}
+
+AudioInput::~AudioInput() = default;
+
+bool AudioInput::openDevice(std::string& error) {
+  auto device = opener_(
+      name_, rate_, [this](std::span<const float> samples) { deliver(samples); }, error);
+  if (device == nullptr) return false;
+  rate_ = device->sampleRate();
+  device_ = std::move(device);
+  return true;
+}
+
+void AudioInput::deliver(std::span<const float> samples) {
+  {
+    const std::lock_guard lock(mutex_);
+    queue_.insert(queue_.end(), samples.begin(), samples.end());
+    const auto limit = static_cast<std::size_t>(rate_) * kMaxQueuedSeconds;
+    if (queue_.size() > limit)
+      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_.size() - limit));
+  }
+  arrived_.notify_one();
+}
+
+void AudioInput::reopen() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastReopen_ < kReopenEvery) return;
+  lastReopen_ = now;
+  std::string error;
+  if (openDevice(error)) report("the sound device is back; receiving again");
 }
 
 std::size_t AudioInput::read(std::span<float> out) {
   std::size_t filled = 0;
-  Uint32 lastArrival = SDL_GetTicks();
+  auto lastArrival = std::chrono::steady_clock::now();
   while (filled < out.size()) {
-    const std::size_t queued = SDL_GetQueuedAudioSize(device_) / sizeof(float);
-    if (queued == 0) {
-      if (SDL_GetTicks() - lastArrival > kStalledMilliseconds) break;
-      SDL_Delay(1);
+    if (device_ != nullptr) {
+      const bool stalled = std::chrono::steady_clock::now() - lastArrival > kStalled;
+      if (device_->lost() || stalled) {
+        device_.reset();
+        {
+          const std::lock_guard lock(mutex_);
+          queue_.clear();
+        }
+        report(
+            std::string(stalled ? "the sound device delivered nothing for 5 seconds" : "the sound device was removed") +
+            "; the lines received are kept, trying to open it again");
+      }
+    }
+    if (device_ == nullptr) {
+      // Silence in real time while the device is away, so that the picture goes on.
+      const std::size_t missing = std::min(out.size() - filled, static_cast<std::size_t>(rate_ / 10.0) + 1);
+      std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(missing) / rate_));
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(filled), missing, 0.0f);
+      filled += missing;
+      reopen();
+      lastArrival = std::chrono::steady_clock::now();
       continue;
     }
-    const std::size_t take = std::min<std::size_t>(queued, out.size() - filled);
-    const Uint32 got = SDL_DequeueAudio(device_, out.data() + filled, static_cast<Uint32>(take * sizeof(float)));
-    filled += got / sizeof(float);
-    lastArrival = SDL_GetTicks();
+    std::unique_lock lock(mutex_);
+    if (queue_.empty()) {
+      arrived_.wait_for(lock, std::chrono::milliseconds(100));
+      continue;
+    }
+    const std::size_t take = std::min(queue_.size(), out.size() - filled);
+    std::copy_n(queue_.begin(), take, out.begin() + static_cast<std::ptrdiff_t>(filled));
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
+    filled += take;
+    lastArrival = std::chrono::steady_clock::now();
   }
   return filled;
 }

@@ -28,6 +28,12 @@ DemodulatedSource::DemodulatedSource(std::unique_ptr<SampleInput> input, std::ui
       lookahead_(static_cast<std::uint64_t>(kCounts * (0.001 + 2.0 / rate_))),
       block_(kBlockSamples) {}
 
+void DemodulatedSource::reportTo(platform::HostStatus& status, const std::string& name) {
+  status_ = &status;
+  estimator_ = std::make_unique<dsp::SnrEstimator>(rate_);
+  input_->reportTo([&status, name](const std::string& what) { status.reportProblem(name + ": " + what); });
+}
+
 std::uint64_t DemodulatedSource::inputTime() const {
   return origin_ + static_cast<std::uint64_t>(static_cast<double>(samplesRead_) * kCounts / rate_);
 }
@@ -44,11 +50,16 @@ void DemodulatedSource::collectEdges(std::uint64_t until, std::vector<std::uint6
     const std::size_t got = input_->read(std::span<float>(block_).first(want));
     if (got == 0) {
       ended_ = true;
+      if (status_ != nullptr) status_->setSignal(std::nullopt, std::nullopt);
       break;
     }
     samplesRead_ += got;
     found_.clear();
-    demodulator_.process(std::span<const float>(block_).first(got), found_);
+    const std::span<const float> samples = std::span<const float>(block_).first(got);
+    demodulator_.process(samples, found_);
+    if (estimator_ != nullptr && estimator_->process(samples)) {
+      status_->setSignal(estimator_->estimate().toneHz, estimator_->estimate().snrDb);
+    }
     for (double seconds : found_) {
       pending_.push_back(origin_ + static_cast<std::uint64_t>(std::llround(std::max(0.0, seconds) * kCounts)));
     }

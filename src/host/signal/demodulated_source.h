@@ -4,11 +4,15 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "dsp/snr_estimator.h"
 #include "dsp/tone_demodulator.h"
+#include "platform/host_status.h"
 #include "platform/pc/signal_source.h"
 
 namespace korva::host {
@@ -22,6 +26,17 @@ class SampleInput {
   // Reads up to out.size() samples (first channel, full scale +-1). A live input blocks until
   // it has them all. 0 means the input has ended.
   virtual std::size_t read(std::span<float> out) = 0;
+
+  // Where the input says what happened to it: a device lost or found again, why it ended.
+  void reportTo(std::function<void(const std::string&)> reporter) { reporter_ = std::move(reporter); }
+
+ protected:
+  void report(const std::string& what) const {
+    if (reporter_) reporter_(what);
+  }
+
+ private:
+  std::function<void(const std::string&)> reporter_;
 };
 
 class DemodulatedSource final : public platform::SignalSource {
@@ -32,6 +47,9 @@ class DemodulatedSource final : public platform::SignalSource {
   bool exhausted() const override { return ended_ && pending_.empty(); }
 
   std::uint64_t samplesRead() const { return samplesRead_; }
+
+  // Reports the signal estimate and what happens to the input, as `name` ("COM1 audio").
+  void reportTo(platform::HostStatus& status, const std::string& name);
 
  private:
   // Machine time of the first sample not yet read.
@@ -47,6 +65,8 @@ class DemodulatedSource final : public platform::SignalSource {
   std::vector<float> block_;
   std::vector<double> found_;
   std::deque<std::uint64_t> pending_;
+  platform::HostStatus* status_ = nullptr;
+  std::unique_ptr<dsp::SnrEstimator> estimator_;
 };
 
 }  // namespace korva::host

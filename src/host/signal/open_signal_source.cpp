@@ -13,7 +13,13 @@
 namespace korva::host {
 
 std::optional<OpenedSignal> openSignalSource(const SignalSpec& binding, std::uint64_t originCounts, bool headless,
-                                             std::string& error) {
+                                             std::string& error, platform::HostStatus* status,
+                                             const std::string& portName) {
+  const auto demodulated = [&](std::unique_ptr<SampleInput> input) {
+    auto source = std::make_unique<DemodulatedSource>(std::move(input), originCounts);
+    if (status != nullptr) source->reportTo(*status, portName + " " + binding.text);
+    return source;
+  };
   OpenedSignal opened;
   switch (binding.kind) {
     case SignalKind::Silent: opened.source = std::make_unique<SilentSource>(headless); break;
@@ -21,18 +27,17 @@ std::optional<OpenedSignal> openSignalSource(const SignalSpec& binding, std::uin
       auto input = FileInput::open(binding.target, error);
       if (input == nullptr) return std::nullopt;
       opened.recordingStart = input->recordingStart();
-      opened.source = std::make_unique<DemodulatedSource>(std::move(input), originCounts);
+      opened.source = demodulated(std::move(input));
       break;
     }
     case SignalKind::Pcm:
-      opened.source =
-          std::make_unique<DemodulatedSource>(std::make_unique<PcmInput>(STDIN_FILENO, binding.sampleRate), originCounts);
+      opened.source = demodulated(std::make_unique<PcmInput>(STDIN_FILENO, binding.sampleRate));
       break;
     case SignalKind::Audio: {
       silenceSoundLibraries();  // a missing card is reported once, below
       auto input = AudioInput::open(binding.target, error);
       if (input == nullptr) return std::nullopt;
-      opened.source = std::make_unique<DemodulatedSource>(std::move(input), originCounts);
+      opened.source = demodulated(std::move(input));
       break;
     }
     case SignalKind::Serial: {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/signal/signal_spec.h"
+#include "platform/host_status.h"
 #include "platform/pc/host_time.h"
 #include "platform/pc/signal_source.h"
 
@@ -17,8 +18,10 @@ struct OpenedSignal {
   std::optional<platform::LocalTime> recordingStart;
 };
 
-// Nothing, with the reason in `error`, when the source cannot be opened.
+// Nothing, with the reason in `error`, when the source cannot be opened. With a status, an
+// audio source reports its signal estimate there, and what happens to it as `portName`'s.
 std::optional<OpenedSignal> openSignalSource(const SignalSpec& binding, std::uint64_t originCounts, bool headless,
-                                             std::string& error);
+                                             std::string& error, platform::HostStatus* status = nullptr,
+                                             const std::string& portName = {});
 
 }  // namespace korva::host

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace korva::host {
 
@@ -18,7 +20,11 @@ std::size_t PcmInput::read(std::span<float> out) {
     }
     const ssize_t got = ::read(fd_, bytes_.data() + at, wantBytes);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // end of the pipe, or it broke: the input has ended
+    if (got <= 0) {  // end of the pipe, or it broke: the input has ended
+      report(got == 0 ? "the pipe was closed by the program writing it"
+                      : std::string("reading the pipe failed: ") + std::strerror(errno));
+      break;
+    }
     const std::size_t have = at + static_cast<std::size_t>(got);
     const std::size_t whole = have / 2;
     for (std::size_t i = 0; i < whole; ++i) {

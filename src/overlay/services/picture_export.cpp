@@ -381,6 +381,8 @@ std::optional<std::string> writeExport(platform::Console& console, platform::Dos
     reportFailure(console, "Cannot write " + *name + ". Press any key to continue.");
     return std::nullopt;
   }
+  const auto qualified = dos.fullPath(*name);
+  console.machine().status().reportOutput(qualified.ok() ? qualified.value : *name, png.bytes.size());
   return name;
 }
 
