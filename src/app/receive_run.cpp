@@ -12,7 +12,7 @@ namespace {
 // is taken at the main menu. V shows the picture, Ctrl+F2 exports the whole of it, Esc leaves
 // the viewer, and A then S start AutoStart again with the schedule as it was. The waits let
 // the viewer ask for its keys first: keys typed ahead of it may be thrown away.
-constexpr const char* kExportKeys = "KEY V\nWAIT 500\nKEY Ctrl+F2\nWAIT 500\nKEY Esc\nKEY A\nKEY S\n";
+constexpr const char* kExportKeys = "KEY V\nKEY Ctrl+F2\nKEY Esc\nKEY A\nKEY S\n";
 
 std::string timeInRecording(std::uint64_t counts) {
   const std::uint64_t seconds = counts / platform::kTimerCountsPerSecond;
