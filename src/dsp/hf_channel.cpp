@@ -139,13 +139,17 @@ void HfChannel::advanceTap(Tap& tap) {
   tap.re[tap.next] = tapNoise_.next() / std::numbers::sqrt2;
   tap.im[tap.next] = tapNoise_.next() / std::numbers::sqrt2;
   tap.next = (tap.next + 1) % kernel_.size();
-  // The ring from its oldest entry on against the kernel.
+  // The ring from its oldest entry on against the kernel, in its two contiguous pieces.
   double re = 0, im = 0;
   const std::size_t size = kernel_.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::size_t at = tap.next + i < size ? tap.next + i : tap.next + i - size;
-    re += kernel_[i] * tap.re[at];
-    im += kernel_[i] * tap.im[at];
+  const std::size_t first = size - tap.next;
+  for (std::size_t i = 0; i < first; ++i) {
+    re += kernel_[i] * tap.re[tap.next + i];
+    im += kernel_[i] * tap.im[tap.next + i];
+  }
+  for (std::size_t i = first; i < size; ++i) {
+    re += kernel_[i] * tap.re[i - first];
+    im += kernel_[i] * tap.im[i - first];
   }
   tap.toRe = re;
   tap.toIm = im;
