@@ -38,10 +38,10 @@ constexpr double stepRate = 2750.0;
 
 // Running level of the tone, against which clicks and fades are told.
 constexpr double levelSeconds = 0.05;
-// A step whose amplitude is this far above the level is a click: it and the steps of the
-// following millisecond, while the filter still rings with it, are ignored.
+// A step whose amplitude is this far above the level is a click and is ignored. Ignoring the
+// steps after it too, while the filter still rings with the click, loses more picture than
+// the ringing does.
 constexpr float clickRatio = 4.0f;
-constexpr double clickHangSeconds = 0.001;
 // A step this far below the level is a fade too deep to show the tone's phase.
 constexpr float fadeRatio = 0.3f;
 // A rise above clickRatio that lasts this long is the signal itself getting louder.
@@ -130,7 +130,6 @@ ToneDemodulator::ToneDemodulator(const ToneDemodulatorOptions& options) : option
   squelchSquared_ = options_.squelchLevel * options_.squelchLevel;
   powerSmoothing_ = static_cast<float>(1.0 - std::exp(-step / squelchSeconds));
   levelSmoothing_ = static_cast<float>(1.0 - std::exp(-step / levelSeconds));
-  clickHang_ = static_cast<int>(std::ceil(clickHangSeconds / step));
   longestClick_ = static_cast<int>(std::ceil(longestClickSeconds / step));
   reset();
 }
@@ -148,7 +147,6 @@ void ToneDemodulator::reset() {
   lastEdge_ = 0;
   power_ = 0;
   level_ = 0;
-  blanked_ = 0;
   clickSteps_ = 0;
 }
 
@@ -203,21 +201,14 @@ void ToneDemodulator::step(float re, float im, std::uint64_t index, std::vector<
 
   // A click (far above the running level) or a deep fade (far below it) carries no tone:
   // the advance of the last good step stands in for it.
-  bool good = true;
+  bool good = false;
   if (level_ > 0.0f && power > clickRatio * clickRatio * level_ && clickSteps_ < longestClick_) {
     ++clickSteps_;
-    blanked_ = clickHang_;
-    good = false;
   } else {
     if (clickSteps_ >= longestClick_) level_ = power;
     clickSteps_ = 0;
-    if (blanked_ > 0) {
-      --blanked_;
-      good = false;
-    } else {
-      level_ = level_ > 0.0f ? level_ + levelSmoothing_ * (power - level_) : power;
-      good = power >= fadeRatio * fadeRatio * level_;
-    }
+    level_ = level_ > 0.0f ? level_ + levelSmoothing_ * (power - level_) : power;
+    good = power >= fadeRatio * fadeRatio * level_;
   }
   // A good step takes the tone's own phase (after held steps too); the others advance at
   // the frequency of the last good pair of steps.

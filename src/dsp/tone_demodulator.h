@@ -69,7 +69,6 @@ class ToneDemodulator {
   float squelchSquared_ = 0;
   float powerSmoothing_ = 0;  // weight of each step in the squelch's running power
   float levelSmoothing_ = 0;  // weight of each step in the running level
-  int clickHang_ = 0;         // steps ignored after a click
   int longestClick_ = 0;      // steps above the click level before they count as signal
 
   // State, carried between blocks.
@@ -83,7 +82,6 @@ class ToneDemodulator {
   double lastEdge_ = 0;  // in input samples
   float power_ = 0;
   float level_ = 0;  // running power of the tone
-  int blanked_ = 0;     // steps still ignored after a click
   int clickSteps_ = 0;  // steps above the click level so far
 };
 
