@@ -72,8 +72,9 @@ std::vector<float> designPrototype(double sampleRate) {
   return taps;
 }
 
-// The angle of (x, y), within 1e-5 radians: a minimax polynomial for the arctangent on
-// [0, 1] and the octant's symmetries; several times quicker than std::atan2.
+// The angle of (x, y), within 2e-4 radians (0.03 microseconds of a 1000 Hz tone): a
+// polynomial for the arctangent on [0, 1] and the octant's symmetries; several times quicker
+// than std::atan2.
 float quickAngle(float y, float x) {
   const float ax = std::fabs(x);
   const float ay = std::fabs(y);
