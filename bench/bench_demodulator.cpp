@@ -1,7 +1,8 @@
 // Speed of the tone demodulator on a 13-minute 11025 Hz broadcast, as a multiple of real
-// time, beside liquid-dsp's own FIR filter running the same band-pass taps (the baseline), and
-// of the whole file source a COM port reads (WAV decoding, demodulation, edges in machine
-// time) asked for its edges once a pixel, as the capture loop asks.
+// time, beside a plain fax-band FIR band-pass (our blocked convolution, and liquid-dsp's own
+// FIR filter running the same taps: the baseline), and of the whole file source a COM port
+// reads (WAV decoding, demodulation, edges in machine time) asked for its edges once a pixel,
+// as the capture loop asks.
 #include <benchmark/benchmark.h>
 #include <liquid/liquid.h>
 
@@ -63,7 +64,7 @@ void demodulate(benchmark::State& state, const std::vector<float>& audio) {
   setRealTimeCounter(state, audio);
 }
 
-// The band-pass alone, our blocked convolution.
+// A 1000 .. 2800 Hz band-pass alone, our blocked convolution.
 void filterOnly(benchmark::State& state, const std::vector<float>& audio) {
   BandPassDesign design;
   design.sampleRate = sampleRate;
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
   std::printf("  file source (WAV, demodulator, edges once a pixel) %8.0f x real time\n",
               reporter.speed("file_source"));
   std::printf("  tone demodulator      %8.0f x real time\n", demodulator);
-  std::printf("  its band-pass alone   %8.0f x real time\n", filter);
+  std::printf("  a band-pass alone     %8.0f x real time\n", filter);
   std::printf("  liquid firfilt alone  %8.0f x real time (baseline)\n", baseline);
   if (baseline > 0.0) {
     std::printf("  band-pass / baseline      %5.2f\n", filter / baseline);

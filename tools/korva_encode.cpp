@@ -2,6 +2,7 @@
 // receiver from a file or a pipe and for the signal tests.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "dsp/fax_modulator.h"
-#include "dsp/gaussian_noise.h"
+#include "dsp/hf_channel.h"
 #include "encode/audio_output.h"
 #include "encode/picture_file.h"
 
@@ -40,12 +41,19 @@ mono samples on standard output.
   --stop SECONDS        stop tone, 450 Hz black/white alternation (5)
   --black-tail SECONDS  steady black after the stop tone (10)
   --tail SECONDS        silence at the end (0)
-  --noise SNR_DB        add white Gaussian noise; the SNR holds within 1000 .. 2800 Hz
-  --seed N              seed of the noise (1); the same seed gives the same noise
+  --noise SNR_DB        add Gaussian noise within 300 .. 3300 Hz: the mean power of the
+                        signal (before any fading) over the noise power in that band
+  --fading NAME         two-path fading, as a short-wave path: good (0.5 ms apart,
+                        0.1 Hz Doppler spread), moderate (1 ms, 0.5 Hz) or poor (2 ms, 1 Hz)
+  --clicks PER_SECOND   static: clicks at random instants, each 1 ms of noise within
+                        300 .. 3300 Hz, 0 .. 1000 a second on average (0)
+  --click-level DB      power of a click over the signal's mean power (20)
+  --seed N              seed of the noise, fading and clicks (1); the same seed gives the
+                        same recording
   --offset HZ           shift every tone, as a mistuned receiver does, -500 .. 500 (0)
   --ppm PPM             error of the transmitter's line clock, -1000 .. 1000 (0)
-  --amplitude A         peak of the tone, 0 .. 1 (0.5, lowered with --noise so that
-                        the noise peaks fit)
+  --amplitude A         peak of the tone, 0 .. 1 (0.5, lowered with --noise, --fading
+                        or --clicks so that their peaks fit)
   --repeat N            send N broadcasts one after another (1)
   --help                show this text
 
@@ -55,9 +63,8 @@ Exit status: 0 done, 1 the picture could not be read or the audio not written,
 
 struct Settings {
   BroadcastOptions broadcast;
-  std::optional<double> snrDb;
+  korva::dsp::HfChannelOptions channel;
   std::optional<double> amplitude;
-  unsigned long long seed = 1;
   long repeat = 1;
   std::string input;
   std::string output;
@@ -123,7 +130,11 @@ std::string parseArguments(const std::vector<std::string>& args, Settings& s) {
     const auto needWhole = [&]() { return notA("whole number"); };
 
     BroadcastOptions& b = s.broadcast;
-    if (arg == "--lpm") {
+    if (arg == "--fading") {
+      const std::optional<korva::dsp::Fading> fading = korva::dsp::fadingNamed(value);
+      if (!fading) return "option --fading: " + value + " is not good, moderate or poor";
+      s.channel.fading = *fading;
+    } else if (arg == "--lpm") {
       if (!whole) return needWhole();
       if (*whole != 60 && *whole != 90 && *whole != 120 && *whole != 180 && *whole != 240) {
         return "option --lpm: " + value + " is not one of 60, 90, 120, 180, 240";
@@ -144,7 +155,7 @@ std::string parseArguments(const std::vector<std::string>& args, Settings& s) {
         if (*whole < 1 || *whole > 1000) return "option --repeat: " + value + " is outside 1 .. 1000";
         s.repeat = *whole;
       } else {
-        s.seed = static_cast<unsigned long long>(*whole);
+        s.channel.seed = static_cast<std::uint64_t>(*whole);
       }
     } else {
       if (!number) return needNumber();
@@ -166,7 +177,13 @@ std::string parseArguments(const std::vector<std::string>& args, Settings& s) {
         b.silenceTailSeconds = *number;
       } else if (arg == "--noise") {
         if (*number < -30 || *number > 100) return "option --noise: " + value + " dB is outside -30 .. 100";
-        s.snrDb = *number;
+        s.channel.snrDb = *number;
+      } else if (arg == "--clicks") {
+        if (*number < 0 || *number > 1000) return "option --clicks: " + value + " is outside 0 .. 1000";
+        s.channel.clicksPerSecond = *number;
+      } else if (arg == "--click-level") {
+        if (*number < -30 || *number > 60) return "option --click-level: " + value + " dB is outside -30 .. 60";
+        s.channel.clickLevelDb = *number;
       } else if (arg == "--offset") {
         b.frequencyOffsetHz = *number;
       } else if (arg == "--ppm") {
@@ -220,40 +237,45 @@ int main(int argc, char** argv) {
   }
 
   BroadcastOptions& options = settings.broadcast;
-  const double rate = options.sampleRate;
-  const double bandwidth = korva::dsp::faxBandHighHz - korva::dsp::faxBandLowHz;
-  double sigma = 0.0;
-  if (settings.snrDb) {
-    // Noise in proportion to the tone; unless told otherwise keep tone plus four sigma of
-    // noise below full scale.
-    const double perUnit = korva::dsp::noiseSigmaForSnr(0.5, *settings.snrDb, bandwidth, rate);
-    if (!settings.amplitude) {
-      options.amplitude = static_cast<float>(std::min(0.5, 0.95 / (1.0 + 4.0 * perUnit)));
-    }
-    sigma = perUnit * options.amplitude;
+  korva::dsp::HfChannelOptions& channelOptions = settings.channel;
+  channelOptions.sampleRate = options.sampleRate;
+  const bool throughChannel =
+      channelOptions.snrDb || channelOptions.fading != korva::dsp::Fading::none || channelOptions.clicksPerSecond > 0;
+  if (throughChannel && !settings.amplitude) {
+    // Unless told otherwise keep the peaks of the faded tone, noise and clicks below full scale.
+    options.amplitude = static_cast<float>(std::min(0.5, 0.95 / korva::dsp::HfChannel::peakFactor(channelOptions)));
   }
+  channelOptions.signalPower = static_cast<double>(options.amplitude) * options.amplitude / 2.0;
 
   korva::tools::AudioOutput output;
-  if (const std::string error = output.open(settings.output, static_cast<int>(rate)); !error.empty()) {
+  if (const std::string error = output.open(settings.output, static_cast<int>(options.sampleRate)); !error.empty()) {
     return fail(exitInputOutput, error);
   }
+  const auto writeFailed = [&]() {
+    output.discard();
+    return fail(exitInputOutput,
+                (settings.output == "-" ? std::string("standard output") : settings.output) + ": write failed");
+  };
   korva::dsp::FaxModulator modulator(std::move(read.picture), options);
-  korva::dsp::GaussianNoise noise(settings.seed);
+  korva::dsp::HfChannel channel(channelOptions);
+  // The channel's delay is taken off the front and made up with silence at the end, so that
+  // the recording keeps the broadcast's length and timing.
+  std::size_t toSkip = channel.delaySamples();
   std::vector<float> block(8192);
-  for (long pass = 0; pass < settings.repeat; ++pass) {
+  const auto pass = [&](std::span<float> samples) {
+    if (throughChannel) channel.process(samples);
+    const std::size_t skipped = std::min(toSkip, samples.size());
+    toSkip -= skipped;
+    return output.write(samples.subspan(skipped));
+  };
+  for (long repeat = 0; repeat < settings.repeat; ++repeat) {
     modulator.reset();
     while (const std::size_t count = modulator.generate(block)) {
-      const std::span<float> samples(block.data(), count);
-      if (sigma > 0.0) {
-        noise.addTo(samples, sigma);
-      }
-      if (!output.write(samples)) {
-        output.discard();
-        return fail(exitInputOutput,
-                    (settings.output == "-" ? std::string("standard output") : settings.output) + ": write failed");
-      }
+      if (!pass(std::span<float>(block.data(), count))) return writeFailed();
     }
   }
+  std::vector<float> flush(channel.delaySamples(), 0.0f);
+  if (!pass(flush)) return writeFailed();
   if (const std::string error = output.close(); !error.empty()) {
     output.discard();
     return fail(exitInputOutput, error);

@@ -5,42 +5,35 @@
 #include <span>
 #include <vector>
 
-#include "dsp/band_pass_filter.h"
-
 namespace korva::dsp {
 
 struct ToneDemodulatorOptions {
   // Hz, 8000 .. 192000.
   double sampleRate = 11025.0;
-  // Passband of the input filter, Hz. It must hold the tones and the sidebands of a 675 Hz
-  // black/white alternation: lowEdgeHz 750 .. 1400, highEdgeHz 2400 .. sampleRate / 2 - 750.
-  double lowEdgeHz = 1000.0;
-  double highEdgeHz = 2800.0;
-  // The amplitude is measured as sqrt(2) times the running RMS of the filtered signal (the
-  // peak of a steady tone).
-  // Squelch: no edges while the amplitude is at or below this level (full scale 1.0),
-  // 0 .. 1. The default, -46 dBFS, keeps the hiss of a quiet input out.
+  // Squelch: no edges while the amplitude (the tone's peak; sqrt 2 times the RMS of noise)
+  // within the band, averaged over 5 ms, is at or below this level (full scale 1.0), 0 .. 1.
+  // The default, -46 dBFS, keeps the hiss of a quiet input out.
   float squelchLevel = 0.005f;
-  // Hysteresis as a fraction of the amplitude, 0 .. 0.9: a crossing counts only once the
-  // signal has gone this far to the other side. Less lets noise add edges, more loses edges
-  // in noise; at 10 dB SNR the default loses about one edge in a thousand.
-  float hysteresis = 0.2f;
-  // Time constant of the running RMS, seconds, 0.001 .. 0.1.
-  double averagingSeconds = 0.005;
 };
 
 // The same options with every field pulled into its valid range.
 ToneDemodulatorOptions clampOptions(const ToneDemodulatorOptions& options);
 
 // Streaming: feed blocks of any size, collect edge instants in seconds from the first sample
-// (sample n is at n / sampleRate). Every zero crossing of the band-passed signal is located
-// between samples by a cubic through the four nearest samples, so edge times are not
-// quantised to the sample grid.
+// (sample n is at n / sampleRate).
 //
-// Latency: the band-pass is linear-phase, so every edge time is the true crossing instant
-// plus delaySeconds(), the same at every frequency; tone periods taken as differences of
-// edge times are unaffected. An edge is appended once the signal has passed the hysteresis
-// threshold beyond it, which takes a further fraction of a tone cycle plus one sample.
+// How: a complex band filter (1900 Hz +- 1000 Hz with a sharp edge, computed for every
+// fourth or so sample only) gives the tone's analytic signal at about 2800 Hz. Its phase is
+// the band-passed tone's phase, and an edge is every instant at which it passes a zero
+// crossing (pi / 2 modulo pi), placed between the steps by the step's mean frequency: the
+// zero crossings of the band-passed signal, without any threshold that noise, fades or
+// clicks could hold off. A crossing passed backwards in noise is not counted again. Where
+// the amplitude shows no tone, in a click far above the running level or a fade far below
+// it, the frequency of the last good step stands in, so the periods neither jump nor stop.
+//
+// Latency: the band filter is linear-phase, so every edge time is the true crossing instant
+// plus delaySeconds(), the same at every frequency. An edge is appended by the time the input
+// has reached latencySeconds() past its (delayed) instant.
 class ToneDemodulator {
  public:
   explicit ToneDemodulator(const ToneDemodulatorOptions& options = {});
@@ -53,28 +46,43 @@ class ToneDemodulator {
 
   const ToneDemodulatorOptions& options() const { return options_; }
   double delaySeconds() const;
-  std::size_t filterLength() const { return filter_.length(); }
+  double latencySeconds() const { return static_cast<double>(decimation_) / options_.sampleRate; }
+  std::size_t filterLength() const { return length_; }
   std::uint64_t samplesProcessed() const { return samplesProcessed_; }
 
  private:
-  enum class Polarity : std::uint8_t { unknown, high, low };
-
-  void detect(std::span<const float> filtered, std::vector<double>& edgesOut);
+  // One step on the filter's output at input `index`.
+  void step(float re, float im, std::uint64_t index, std::vector<double>& edgesOut);
 
   ToneDemodulatorOptions options_;
-  BandPassFilter filter_;
-  std::vector<float> filtered_;
-  float smoothing_ = 0.0f;  // weight of each new sample in the running mean square
+  std::size_t decimation_ = 1;  // input samples per step
+  std::size_t length_ = 1;      // filter taps
+  std::size_t padded_ = 8;      // taps rounded up to whole lanes
+  // Taps reversed and zero-padded, real and imaginary parts.
+  std::vector<float> tapsRe_, tapsIm_;
+  // The last length_ - 1 inputs, then the block being filtered, then room for the padding.
+  std::vector<float> window_;
 
-  // Detector state, carried between blocks.
+  // Constants of the phase tracking.
+  double carrierStep_ = 0;  // radians of the band's centre per step
+  double secondsPerSample_ = 0;
+  float squelchSquared_ = 0;
+  float powerSmoothing_ = 0;  // weight of each step in the squelch's running power
+  float levelSmoothing_ = 0;  // weight of each step in the running level
+  int longestClick_ = 0;      // steps above the click level before they count as signal
+
+  // State, carried between blocks.
   std::uint64_t samplesProcessed_ = 0;
-  float older_ = 0.0f;  // filtered samples n-3, n-2, n-1 when sample n arrives
-  float old_ = 0.0f;
-  float last_ = 0.0f;
-  float meanSquare_ = 0.0f;
-  Polarity polarity_ = Polarity::unknown;
-  bool haveCandidate_ = false;
-  double candidate_ = 0.0;  // in samples
+  std::size_t untilStep_ = 0;  // inputs still to come before the next step
+  double phase_ = 0;     // the tone's phase at the last step, radians in [0, 2 pi)
+  double pending_ = 0;   // the next crossing ahead of it
+  double previousPhase_ = 0;  // of the filter's output at the last step
+  bool previousGood_ = false;   // whether that step showed the tone
+  double held_ = 0;      // the advance of the last step with a tone in it
+  double lastEdge_ = 0;  // in input samples
+  float power_ = 0;
+  float level_ = 0;  // running power of the tone
+  int clickSteps_ = 0;  // steps above the click level so far
 };
 
 }  // namespace korva::dsp

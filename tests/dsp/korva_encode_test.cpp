@@ -97,6 +97,14 @@ TEST_F(KorvaEncode, RepeatsBroadcastsAndSeedsItsNoise) {
   ASSERT_EQ(run(noisy + at("c.raw").string() + " --seed 8"), 0);
   EXPECT_EQ(readRaw("a.raw"), readRaw("b.raw"));
   EXPECT_NE(readRaw("a.raw"), readRaw("c.raw"));
+
+  // The whole channel too, and it keeps the broadcast's length.
+  const std::string channel = std::string(shortBroadcast) + " --noise 10 --fading poor --clicks 20 --click-level 15 " +
+                              input + " - > ";
+  ASSERT_EQ(run(channel + at("d.raw").string() + " --seed 7"), 0) << errorText();
+  ASSERT_EQ(run(channel + at("e.raw").string() + " --seed 7"), 0);
+  EXPECT_EQ(readRaw("d.raw"), readRaw("e.raw"));
+  EXPECT_EQ(readRaw("d.raw").size(), one.size());
 }
 
 // PNG through libpng (an RGB picture turned to gray), audio files by extension.
@@ -143,6 +151,8 @@ TEST_F(KorvaEncode, ExitStatusTellsUsageFromInputOutputFailures) {
       {"--ioc 352 " + pgm + " x.wav", 2, "288 or 576"},
       {"--rate 5000 " + pgm + " x.wav", 2, "sample rate"},
       {"--noise loud " + pgm + " x.wav", 2, "not a number"},
+      {"--fading bad " + pgm + " x.wav", 2, "good, moderate or poor"},
+      {"--clicks -1 " + pgm + " x.wav", 2, "outside 0 .. 1000"},
       {"--bogus 1 " + pgm + " x.wav", 2, "unknown option --bogus"},
       {pgm, 2, "INPUT and OUTPUT"},
       {pgm + " " + at("out.xyz").string(), 2, "audio format"},

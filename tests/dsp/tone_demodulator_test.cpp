@@ -152,7 +152,7 @@ TEST(ToneDemodulator, SilenceAndNoiseBelowTheSquelchGiveNoEdges) {
   // Noise whose amplitude within the band (sqrt 2 times its RMS there) is half the squelch
   // level: its hiss is heard, but it must not toggle the line.
   const double bandRms = options.squelchLevel / 2.0 / std::numbers::sqrt2;
-  const double sigma = bandRms * std::sqrt(rate / 2.0 / (options.highEdgeHz - options.lowEdgeHz));
+  const double sigma = bandRms * std::sqrt(rate / 2.0 / (faxBandHighHz - faxBandLowHz));
   GaussianNoise noise(99);
   noise.addTo(samples, sigma);
   demodulator.process(samples, edges);
@@ -254,13 +254,10 @@ TEST(ToneDemodulator, BlockSizeAndResetDoNotChangeTheEdges) {
 TEST(ToneDemodulator, StillWorksWithOptionsOutOfRange) {
   ToneDemodulatorOptions wild;
   wild.sampleRate = 1000.0;  // taken as 8000
-  wild.lowEdgeHz = 10.0;
-  wild.highEdgeHz = 20000.0;
-  wild.hysteresis = 3.0f;
   wild.squelchLevel = -1.0f;
-  wild.averagingSeconds = 0.0;
   ToneDemodulator demodulator(wild);
   EXPECT_EQ(demodulator.options().sampleRate, 8000.0);
+  EXPECT_EQ(demodulator.options().squelchLevel, 0.0f);
   std::vector<double> edges;
   demodulator.process(steadyTone(2000.0, 8000.0, 0.5, std::numeric_limits<double>::infinity()), edges);
   ASSERT_GT(edges.size(), 1000u);

@@ -138,6 +138,7 @@ std::string AudioOutput::open(const std::string& path, int sampleRate) {
 
 bool AudioOutput::write(std::span<const float> samples) {
   if (toStandardOutput_) {
+    if (samples.empty()) return true;
     std::vector<unsigned char> bytes;
     bytes.reserve(samples.size() * 2);
     for (const float sample : samples) {

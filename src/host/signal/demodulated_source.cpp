@@ -24,8 +24,9 @@ DemodulatedSource::DemodulatedSource(std::unique_ptr<SampleInput> input, std::ui
       origin_(originCounts),
       rate_(input_->sampleRate()),
       demodulator_(optionsFor(rate_)),
-      // Half a cycle of the lowest tone that passes the filter, plus two samples.
-      lookahead_(static_cast<std::uint64_t>(kCounts * (0.001 + 2.0 / rate_))),
+      delay_(demodulator_.delaySeconds()),
+      // The filter's delay and the demodulator's latency, plus two samples.
+      lookahead_(static_cast<std::uint64_t>(kCounts * (delay_ + demodulator_.latencySeconds() + 2.0 / rate_))),
       block_(kBlockSamples) {}
 
 void DemodulatedSource::reportTo(platform::HostStatus& status, const std::string& name) {
@@ -61,7 +62,8 @@ void DemodulatedSource::collectEdges(std::uint64_t until, std::vector<std::uint6
       status_->setSignal(estimator_->estimate().toneHz, estimator_->estimate().snrDb);
     }
     for (double seconds : found_) {
-      pending_.push_back(origin_ + static_cast<std::uint64_t>(std::llround(std::max(0.0, seconds) * kCounts)));
+      pending_.push_back(origin_ +
+                         static_cast<std::uint64_t>(std::llround(std::max(0.0, seconds - delay_) * kCounts)));
     }
   }
   while (!pending_.empty() && pending_.front() <= until) {

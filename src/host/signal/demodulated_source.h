@@ -1,6 +1,7 @@
 // A COM port source fed by audio: samples from an input (a file, raw PCM on a pipe, the
-// sound card) go through the software tone demodulator, and its edge instants become machine
-// time: sample time t seconds is machine time origin + t x 2,386,364 counts.
+// sound card) go through the software tone demodulator, and its edge instants, taken back by
+// the demodulator's filter delay, become machine time: sample time t seconds is machine time
+// origin + t x 2,386,364 counts.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -59,6 +60,7 @@ class DemodulatedSource final : public platform::SignalSource {
   std::uint64_t origin_;
   double rate_;
   dsp::ToneDemodulator demodulator_;
+  double delay_;             // the demodulator's, seconds
   std::uint64_t lookahead_;  // an edge is known only a little after its instant
   std::uint64_t samplesRead_ = 0;
   bool ended_ = false;
