@@ -35,6 +35,10 @@ const char* const kUsage =
     "                           DEVICE           a printer device, such as /dev/usb/lp0\n"
     "                           '|COMMAND'       a command that reads each job on its input,\n"
     "                                            such as '|lp -o raw'\n"
+    "  --auto-timing          measure the sender's line timing from the phasing signal of\n"
+    "                         each automatic reception and use it for the captures that\n"
+    "                         follow; the matching Timing Correction is shown on standard\n"
+    "                         error, to be made permanent on the configuration screen\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -57,6 +61,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--auto-timing") {
+      options.autoTiming = true;
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--keys") {

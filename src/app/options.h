@@ -17,6 +17,8 @@ struct Options {
   std::string keyScript;
   std::string snapDir = ".";
   std::uint32_t timeLimitSeconds = 7200;
+  // Line timing measured from each broadcast's phasing signal.
+  bool autoTiming = false;
   // Where LPT1..LPT3 print; empty: a new numbered file per job in the start folder.
   std::array<std::string, 3> lptTargets{};
   // What COM1..COM4 hear.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "capture/phasing_signal.h"
 #include "capture/time_of_day.h"
 #include "config/configuration.h"
 #include "platform/bios/clock_bios.h"
@@ -26,6 +27,17 @@ constexpr std::int16_t kNoSchedule = 999;  // pictures to take when no schedule 
 constexpr int kBlocksPerSecond = 5;
 constexpr int kKeyTestAttempts = 32;
 constexpr std::size_t kLinePixels = 640;
+// The window of fine samples around the pulse's rising edge: counts either side (2.3 ms,
+// three pixels at 120 LPM; a wider one takes in more noise), and the counts between two fine
+// samples at most.
+constexpr double kEdgeWindowCounts = 5592;
+constexpr int kFineSampleCounts = 200;
+// Phasing lines averaged before the line start is checked against the pulse, and how far
+// off (pixels) it must be to be moved.
+constexpr int kAlignAfterLines = 8;
+constexpr std::size_t kAlignSlack = 2;
+// Where the pulse's first white pixel lies in a line that a clean white run started.
+constexpr std::size_t kWhiteRunStart = kPhasingWhiteRun + 1;
 
 std::uint16_t midPeriodOf(const config::Settings& settings) {
   return static_cast<std::uint16_t>((settings.whitePeriod + settings.blackPeriod) / 2);
@@ -155,16 +167,71 @@ void waitForPhasing(Receiver& receiver) {
   }
   receiver.endScanLine();
 
-  // The phasing lines repeat the recorded one; the first line that does not is the picture.
-  int total = 0;
+  // The phasing lines repeat the recorded one but for noise; the first line that departs
+  // clearly from their own level of difference is the picture.
+  PhasingEnd end(reference);
+  const int pixelClocks = receiver.configuration.working.pixelClocks;
+  const double lineCounts = kLinePixels * static_cast<double>(pixelClocks) + receiver.lineCorrection();
+  // The pulse's next rising edge lies where the white run began, a dozen pixels before the
+  // end of the recorded line, one line on.
+  PulseEdgeMeter meter(reference, lineCounts - (kPhasingWhiteRun + 0.5) * pixelClocks, lineCounts,
+                       kEdgeWindowCounts);
+  bool measure = receiver.autoTiming && pixelClocks > 0 && meter.usable();
+  const int fineSamples = std::max(1, pixelClocks / kFineSampleCounts);
+  const auto fineStep = static_cast<std::int16_t>(pixelClocks / fineSamples);
+  double lineStart = 0;  // counts from the start of the first compared line
+  bool departed = false;
+  std::array<std::uint8_t, kLinePixels> line{};
+  std::array<double, kLinePixels> profile{};
+  int phasingLines = 0;
   do {
-    total = 0;
-    for (const std::uint8_t level : reference) {
+    for (std::size_t k = 0; k < kLinePixels; ++k) {
+      const double due = lineStart + static_cast<double>((k + 1) * static_cast<std::size_t>(pixelClocks));
+      if (measure && (meter.wants(due) || meter.wants(due - pixelClocks + fineStep))) {
+        // Fine samples between the pixels, on a grid of their own: the pixel grid stays as it is.
+        std::uint16_t fine = demodulator.pixelDeadline;
+        for (int j = 1; j < fineSamples; ++j) {
+          platform::waitTick(receiver.screen.machine, fine, fineStep);
+          const double at = due - pixelClocks + j * fineStep;
+          if (meter.wants(at)) meter.add(demodulator.grayLevel(demodulator.periodSum()), fineStep);
+        }
+      }
       receiver.waitPixel();
-      total += std::abs(static_cast<int>(level) - static_cast<int>(demodulator.grayLevel(demodulator.periodSum())));
+      const std::uint8_t level = demodulator.grayLevel(demodulator.periodSum());
+      line[k] = level;
+      if (measure) {
+        if (meter.wants(due)) meter.add(level, pixelClocks - (fineSamples - 1) * fineStep);
+        meter.passed(due);
+      }
     }
     receiver.endScanLine();
-  } while (!receiver.screen.console.keyPressed() && total <= kPhasingLineDifference);
+    const int total = PhasingEnd::difference(reference, line);
+    departed = end.departs(total);
+    if (departed) break;
+    lineStart += lineCounts;
+    for (std::size_t k = 0; k < kLinePixels; ++k) profile[k] += line[k];
+    if (++phasingLines == kAlignAfterLines) {
+      // In noise a white pixel read as black can restart the white run and so start the
+      // lines late. The mean of the phasing lines shows the pulse's edge: where the white run
+      // of a clean signal starts, a dozen pixels before the line's end. The grid moves on by
+      // whole pixels until its lines start there again, and the recorded line with it.
+      const std::size_t edge = risingEdge(profile);
+      const std::size_t late = (edge + kWhiteRunStart) % kLinePixels;
+      if (late >= kAlignSlack && late <= kLinePixels - kAlignSlack) {
+        for (std::size_t k = 0; k < late; ++k) receiver.waitPixel();
+        std::rotate(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(late), reference.end());
+        lineStart += static_cast<double>(late * static_cast<std::size_t>(pixelClocks));
+        meter = PulseEdgeMeter(reference, lineStart + lineCounts - (kPhasingWhiteRun + 0.5) * pixelClocks, lineCounts,
+                               kEdgeWindowCounts);
+        measure = receiver.autoTiming && meter.usable();
+      }
+    }
+  } while (!receiver.screen.console.keyPressed());
+
+  if (!measure || !departed) return;
+  if (const std::optional<double> measured = meter.linePeriod(lineStart)) {
+    receiver.useMeasuredLine(*measured);
+  }
 }
 
 }  // namespace korva::capture
