@@ -27,9 +27,10 @@ constexpr std::int16_t kNoSchedule = 999;  // pictures to take when no schedule 
 constexpr int kBlocksPerSecond = 5;
 constexpr int kKeyTestAttempts = 32;
 constexpr std::size_t kLinePixels = 640;
-// The window of fine samples around the pulse's rising edge: counts either side (2.3 ms,
-// three pixels at 120 LPM; a wider one takes in more noise), and the counts between two fine
-// samples at most.
+// The window of fine samples around the pulse's rising edge: three pixels either side, at
+// most 2.3 ms (a wider one takes in more noise), and the counts between two fine samples at
+// most.
+constexpr double kEdgeWindowPixels = 3;
 constexpr double kEdgeWindowCounts = 5592;
 constexpr int kFineSampleCounts = 200;
 // Phasing lines averaged before the line start is checked against the pulse, and how far
@@ -174,8 +175,8 @@ void waitForPhasing(Receiver& receiver) {
   const double lineCounts = kLinePixels * static_cast<double>(pixelClocks) + receiver.lineCorrection();
   // The pulse's next rising edge lies where the white run began, a dozen pixels before the
   // end of the recorded line, one line on.
-  PulseEdgeMeter meter(reference, lineCounts - (kPhasingWhiteRun + 0.5) * pixelClocks, lineCounts,
-                       kEdgeWindowCounts);
+  const double halfWindow = std::min(kEdgeWindowCounts, kEdgeWindowPixels * static_cast<double>(pixelClocks));
+  PulseEdgeMeter meter(reference, lineCounts - (kPhasingWhiteRun + 0.5) * pixelClocks, lineCounts, halfWindow);
   bool measure = receiver.autoTiming && pixelClocks > 0 && meter.usable();
   const int fineSamples = std::max(1, pixelClocks / kFineSampleCounts);
   const auto fineStep = static_cast<std::int16_t>(pixelClocks / fineSamples);
@@ -222,7 +223,7 @@ void waitForPhasing(Receiver& receiver) {
         std::rotate(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(late), reference.end());
         lineStart += static_cast<double>(late * static_cast<std::size_t>(pixelClocks));
         meter = PulseEdgeMeter(reference, lineStart + lineCounts - (kPhasingWhiteRun + 0.5) * pixelClocks, lineCounts,
-                               kEdgeWindowCounts);
+                               halfWindow);
         measure = receiver.autoTiming && meter.usable();
       }
     }
