@@ -12,7 +12,9 @@ constexpr int kLineDifference = 200;  // what a clean phasing line may differ by
 constexpr int kLevelFactor = 2;
 constexpr double kMedianToMean = 1.18;
 constexpr std::size_t kMinimumEdges = 10;
-constexpr double kOutlierSpread = 3.0;
+constexpr double kOutlierSpread = 3.0;  // normal spreads
+constexpr double kMadToSigma = 1.4826;   // the spread from the median distance
+constexpr int kFitRounds = 2;
 // The recorded line starts a dozen pixels into the pulse: its first pixels are white, and
 // its middle is the black of the phasing line.
 constexpr std::size_t kWhiteFrom = 2;
@@ -99,12 +101,15 @@ PulseEdgeMeter::PulseEdgeMeter(std::span<const std::uint8_t> reference, double f
   usable_ = span_ >= kMinimumContrast;
 }
 
-void PulseEdgeMeter::add(std::uint8_t level, double spacing) {
-  white_ += std::clamp((level - black_) / span_, 0.0, 1.0) * spacing;
+void PulseEdgeMeter::add(std::uint8_t level, double instant) {
+  const double from = std::max(last_, center_ - half_);
+  const double to = std::min(instant, center_ + half_);
+  if (to > from) white_ += std::clamp((level - black_) / span_, 0.0, 1.0) * (to - from);
+  last_ = instant;
 }
 
 void PulseEdgeMeter::passed(double instant) {
-  if (!usable_ || instant <= center_ + half_) return;
+  if (!usable_ || instant < center_ + half_) return;
   const double edge = center_ + half_ - white_;
   edges_.push_back(edge);
   white_ = 0;
@@ -139,20 +144,23 @@ std::size_t risingEdge(std::span<const double> profile) {
 }
 
 double fittedSlope(std::span<const double> values) {
+  // Noise in the window now and then throws an edge far off: such points are left out by
+  // their distance from the fit against the median distance, which they do not move.
   std::vector<bool> use(values.size(), true);
-  const Line first = fit(values, use);
-  double squares = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const double r = values[i] - (first.intercept + first.slope * static_cast<double>(i));
-    squares += r * r;
+  Line line = fit(values, use);
+  for (int round = 0; round < kFitRounds; ++round) {
+    std::vector<double> distances;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      distances.push_back(std::abs(values[i] - (line.intercept + line.slope * static_cast<double>(i))));
+    }
+    std::vector<double> sorted = distances;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double limit = kOutlierSpread * kMadToSigma * sorted[sorted.size() / 2];
+    if (limit == 0) break;
+    for (std::size_t i = 0; i < values.size(); ++i) use[i] = distances[i] <= limit;
+    line = fit(values, use);
   }
-  const double spread = std::sqrt(squares / static_cast<double>(values.size()));
-  if (spread == 0) return first.slope;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const double r = values[i] - (first.intercept + first.slope * static_cast<double>(i));
-    use[i] = std::abs(r) <= kOutlierSpread * spread;
-  }
-  return fit(values, use).slope;
+  return line.slope;
 }
 
 }  // namespace korva::capture

@@ -46,11 +46,12 @@ class PulseEdgeMeter {
 
   // False when the recorded line shows no clear white pulse on black: nothing is measured.
   bool usable() const { return usable_; }
-  // Whether a sample at `instant` (counts from the start of the first compared line) lies in
-  // the current window.
-  bool wants(double instant) const { return usable_ && instant > center_ - half_ && instant <= center_ + half_; }
-  // A sample in the window, taken `spacing` counts after the one before.
-  void add(std::uint8_t level, double spacing);
+  // Whether the time from the latest sample up to `until` (counts from the start of the
+  // first compared line) reaches into the current window: fine samples are wanted there.
+  bool reaches(double until) const { return usable_ && until > center_ - half_ && last_ < center_ + half_; }
+  // A sample taken at `instant`; it stands for the time since the sample before it, and the
+  // part of that time inside the window counts.
+  void add(std::uint8_t level, double instant);
   // Closes the window once the samples have passed its end (`instant` is the latest sample).
   void passed(double instant);
 
@@ -66,6 +67,7 @@ class PulseEdgeMeter {
   double half_;
   double center_;
   double white_ = 0;  // counts of white in the current window
+  double last_ = 0;   // the latest sample's instant
   std::vector<double> edges_;
 };
 

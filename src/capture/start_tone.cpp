@@ -173,10 +173,15 @@ void waitForPhasing(Receiver& receiver) {
   PhasingEnd end(reference);
   const int pixelClocks = receiver.configuration.working.pixelClocks;
   const double lineCounts = kLinePixels * static_cast<double>(pixelClocks) + receiver.lineCorrection();
-  // The pulse's next rising edge lies where the white run began, a dozen pixels before the
-  // end of the recorded line, one line on.
+  // The pulse's next rising edge lies where the recorded line shows it, one line on.
   const double halfWindow = std::min(kEdgeWindowCounts, kEdgeWindowPixels * static_cast<double>(pixelClocks));
-  PulseEdgeMeter meter(reference, lineCounts - (kPhasingWhiteRun + 0.5) * pixelClocks, lineCounts, halfWindow);
+  const auto meterFrom = [&](double lineBegins) {
+    std::array<double, kLinePixels> levels{};
+    std::copy(reference.begin(), reference.end(), levels.begin());
+    const double edge = (static_cast<double>(risingEdge(levels)) + 0.5) * pixelClocks;
+    return PulseEdgeMeter(reference, lineBegins + edge, lineCounts, halfWindow);
+  };
+  PulseEdgeMeter meter = meterFrom(0);
   bool measure = receiver.autoTiming && pixelClocks > 0 && meter.usable();
   const int fineSamples = std::max(1, pixelClocks / kFineSampleCounts);
   const auto fineStep = static_cast<std::int16_t>(pixelClocks / fineSamples);
@@ -188,20 +193,19 @@ void waitForPhasing(Receiver& receiver) {
   do {
     for (std::size_t k = 0; k < kLinePixels; ++k) {
       const double due = lineStart + static_cast<double>((k + 1) * static_cast<std::size_t>(pixelClocks));
-      if (measure && (meter.wants(due) || meter.wants(due - pixelClocks + fineStep))) {
+      if (measure && meter.reaches(due)) {
         // Fine samples between the pixels, on a grid of their own: the pixel grid stays as it is.
         std::uint16_t fine = demodulator.pixelDeadline;
         for (int j = 1; j < fineSamples; ++j) {
           platform::waitTick(receiver.screen.machine, fine, fineStep);
-          const double at = due - pixelClocks + j * fineStep;
-          if (meter.wants(at)) meter.add(demodulator.grayLevel(demodulator.periodSum()), fineStep);
+          meter.add(demodulator.grayLevel(demodulator.periodSum()), due - pixelClocks + j * fineStep);
         }
       }
       receiver.waitPixel();
       const std::uint8_t level = demodulator.grayLevel(demodulator.periodSum());
       line[k] = level;
       if (measure) {
-        if (meter.wants(due)) meter.add(level, pixelClocks - (fineSamples - 1) * fineStep);
+        meter.add(level, due);
         meter.passed(due);
       }
     }
@@ -222,9 +226,12 @@ void waitForPhasing(Receiver& receiver) {
         for (std::size_t k = 0; k < late; ++k) receiver.waitPixel();
         std::rotate(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(late), reference.end());
         lineStart += static_cast<double>(late * static_cast<std::size_t>(pixelClocks));
-        meter = PulseEdgeMeter(reference, lineStart + lineCounts - (kPhasingWhiteRun + 0.5) * pixelClocks, lineCounts,
-                               halfWindow);
-        measure = receiver.autoTiming && meter.usable();
+        // The edges measured so far keep their instants; a meter that could not read the
+        // recorded line tries the moved one.
+        if (!meter.usable()) {
+          meter = meterFrom(lineStart);
+          measure = receiver.autoTiming && meter.usable();
+        }
       }
     }
   } while (!receiver.screen.console.keyPressed());
