@@ -93,9 +93,9 @@ bool PhasingEnd::departs(int total) {
   return false;
 }
 
-PulseEdgeMeter::PulseEdgeMeter(std::span<const std::uint8_t> reference, double firstEdge, double lineCounts,
-                               double halfWindow)
-    : lineCounts_(lineCounts), half_(halfWindow), center_(firstEdge) {
+PulseEdgeMeter::PulseEdgeMeter(std::span<const std::uint8_t> reference, Edge edge, double firstEdge,
+                               double lineCounts, double halfWindow)
+    : rising_(edge == Edge::Rising), lineCounts_(lineCounts), half_(halfWindow), center_(firstEdge) {
   black_ = meanOf(reference, kBlackFrom, kBlackTo);
   span_ = meanOf(reference, kWhiteFrom, kWhiteTo) - black_;
   usable_ = span_ >= kMinimumContrast;
@@ -104,7 +104,8 @@ PulseEdgeMeter::PulseEdgeMeter(std::span<const std::uint8_t> reference, double f
 void PulseEdgeMeter::add(std::uint8_t level, double instant) {
   const double from = std::max(last_, center_ - half_);
   const double to = std::min(instant, center_ + half_);
-  if (to > from) white_ += std::clamp((level - black_) / span_, 0.0, 1.0) * (to - from);
+  const double white = std::clamp((level - black_) / span_, 0.0, 1.0);
+  if (to > from) white_ += (rising_ ? white : 1 - white) * (to - from);
   last_ = instant;
 }
 
@@ -127,14 +128,15 @@ std::optional<double> PulseEdgeMeter::linePeriod(double end) const {
   return fittedSlope(edges);
 }
 
-std::size_t risingEdge(std::span<const double> profile) {
+std::size_t pulseEdge(std::span<const double> profile, PulseEdgeMeter::Edge edge) {
+  const double sign = edge == PulseEdgeMeter::Edge::Rising ? 1 : -1;
   constexpr std::size_t kSide = 16;
   const std::size_t n = profile.size();
   std::size_t best = 0;
   double bestStep = -1e300;
   for (std::size_t c = 0; c < n; ++c) {
     double step = 0;
-    for (std::size_t j = 0; j < kSide; ++j) step += profile[(c + j) % n] - profile[(c + n - 1 - j) % n];
+    for (std::size_t j = 0; j < kSide; ++j) step += sign * (profile[(c + j) % n] - profile[(c + n - 1 - j) % n]);
     if (step > bestStep) {
       bestStep = step;
       best = c;

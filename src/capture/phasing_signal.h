@@ -1,6 +1,6 @@
 // What the phasing wait reads from the phasing lines: where phasing ends (a line that departs
 // clearly from the phasing lines' own difference level, whatever the noise), and the sender's
-// line period (the drift of the pulse's rising edge across the phasing lines).
+// line period (the drift of the pulse's edges across the phasing lines).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -33,16 +33,20 @@ class PhasingEnd {
   int level_ = 0;
 };
 
-// The rising edge of the phasing pulse, measured once a line in a narrow window of fine
-// samples: the window's end less the time the samples spent white (each sample's share of
-// white between the recorded line's black and white levels). The sender's line is the slope
-// of a straight line fitted to the edges' instants.
+// One edge of the phasing pulse, measured once a line in a narrow window of fine samples:
+// the window's end less the time the samples spent on the far side of the edge (each
+// sample's share of white, or of black for the falling edge, between the recorded line's
+// black and white levels). The sender's line is the slope of a straight line fitted to the
+// edges' instants.
 class PulseEdgeMeter {
  public:
+  enum class Edge { Rising, Falling };
+
   // `reference`: the recorded line; `firstEdge`: the instant, in timer counts from the start
   // of the first compared line, near which the first compared line's edge lies; `lineCounts`:
   // the receiver's line; `halfWindow`: half the window, in counts.
-  PulseEdgeMeter(std::span<const std::uint8_t> reference, double firstEdge, double lineCounts, double halfWindow);
+  PulseEdgeMeter(std::span<const std::uint8_t> reference, Edge edge, double firstEdge, double lineCounts,
+                 double halfWindow);
 
   // False when the recorded line shows no clear white pulse on black: nothing is measured.
   bool usable() const { return usable_; }
@@ -61,6 +65,7 @@ class PulseEdgeMeter {
 
  private:
   bool usable_ = false;
+  bool rising_ = true;
   double black_ = 0;
   double span_ = 1;
   double lineCounts_;
@@ -71,10 +76,10 @@ class PulseEdgeMeter {
   std::vector<double> edges_;
 };
 
-// Where the phasing pulse's rising edge lies in `profile` (the mean of phasing lines, one
-// value a pixel, the line taken as a circle): the pixel at which the mean of the 8 pixels
-// from it on exceeds that of the 8 before it the most.
-std::size_t risingEdge(std::span<const double> profile);
+// Where the phasing pulse's rising (falling) edge lies in `profile` (the mean of phasing
+// lines, one value a pixel, the line taken as a circle): the pixel at which the mean of the 16
+// pixels from it on exceeds (falls below) that of the 16 before it the most.
+std::size_t pulseEdge(std::span<const double> profile, PulseEdgeMeter::Edge edge);
 
 // The least-squares slope of `values` against their index, with points more than three
 // times the residual spread off the first fit left out of a second one.

@@ -173,16 +173,18 @@ void waitForPhasing(Receiver& receiver) {
   PhasingEnd end(reference);
   const int pixelClocks = receiver.configuration.working.pixelClocks;
   const double lineCounts = kLinePixels * static_cast<double>(pixelClocks) + receiver.lineCorrection();
-  // The pulse's next rising edge lies where the recorded line shows it, one line on.
+  // The pulse's next edges lie where the recorded line shows them, one line on; both are
+  // measured, for twice the edges in the same time.
   const double halfWindow = std::min(kEdgeWindowCounts, kEdgeWindowPixels * static_cast<double>(pixelClocks));
-  const auto meterFrom = [&](double lineBegins) {
+  using Edge = PulseEdgeMeter::Edge;
+  const auto meterFrom = [&](Edge edge, double lineBegins) {
     std::array<double, kLinePixels> levels{};
     std::copy(reference.begin(), reference.end(), levels.begin());
-    const double edge = (static_cast<double>(risingEdge(levels)) + 0.5) * pixelClocks;
-    return PulseEdgeMeter(reference, lineBegins + edge, lineCounts, halfWindow);
+    const double at = (static_cast<double>(pulseEdge(levels, edge)) + 0.5) * pixelClocks;
+    return PulseEdgeMeter(reference, edge, lineBegins + at, lineCounts, halfWindow);
   };
-  PulseEdgeMeter meter = meterFrom(0);
-  bool measure = receiver.autoTiming && pixelClocks > 0 && meter.usable();
+  std::array<PulseEdgeMeter, 2> meters = {meterFrom(Edge::Rising, 0), meterFrom(Edge::Falling, 0)};
+  bool measure = receiver.autoTiming && pixelClocks > 0 && meters[0].usable();
   const int fineSamples = std::max(1, pixelClocks / kFineSampleCounts);
   const auto fineStep = static_cast<std::int16_t>(pixelClocks / fineSamples);
   double lineStart = 0;  // counts from the start of the first compared line
@@ -193,20 +195,23 @@ void waitForPhasing(Receiver& receiver) {
   do {
     for (std::size_t k = 0; k < kLinePixels; ++k) {
       const double due = lineStart + static_cast<double>((k + 1) * static_cast<std::size_t>(pixelClocks));
-      if (measure && meter.reaches(due)) {
+      if (measure && (meters[0].reaches(due) || meters[1].reaches(due))) {
         // Fine samples between the pixels, on a grid of their own: the pixel grid stays as it is.
         std::uint16_t fine = demodulator.pixelDeadline;
         for (int j = 1; j < fineSamples; ++j) {
           platform::waitTick(receiver.screen.machine, fine, fineStep);
-          meter.add(demodulator.grayLevel(demodulator.periodSum()), due - pixelClocks + j * fineStep);
+          const std::uint8_t fineLevel = demodulator.grayLevel(demodulator.periodSum());
+          for (PulseEdgeMeter& meter : meters) meter.add(fineLevel, due - pixelClocks + j * fineStep);
         }
       }
       receiver.waitPixel();
       const std::uint8_t level = demodulator.grayLevel(demodulator.periodSum());
       line[k] = level;
       if (measure) {
-        meter.add(level, due);
-        meter.passed(due);
+        for (PulseEdgeMeter& meter : meters) {
+          meter.add(level, due);
+          meter.passed(due);
+        }
       }
     }
     receiver.endScanLine();
@@ -220,7 +225,7 @@ void waitForPhasing(Receiver& receiver) {
       // lines late. The mean of the phasing lines shows the pulse's edge: where the white run
       // of a clean signal starts, a dozen pixels before the line's end. The grid moves on by
       // whole pixels until its lines start there again, and the recorded line with it.
-      const std::size_t edge = risingEdge(profile);
+      const std::size_t edge = pulseEdge(profile, Edge::Rising);
       const std::size_t late = (edge + kWhiteRunStart) % kLinePixels;
       if (late >= kAlignSlack && late <= kLinePixels - kAlignSlack) {
         for (std::size_t k = 0; k < late; ++k) receiver.waitPixel();
@@ -228,18 +233,18 @@ void waitForPhasing(Receiver& receiver) {
         lineStart += static_cast<double>(late * static_cast<std::size_t>(pixelClocks));
         // The edges measured so far keep their instants; a meter that could not read the
         // recorded line tries the moved one.
-        if (!meter.usable()) {
-          meter = meterFrom(lineStart);
-          measure = receiver.autoTiming && meter.usable();
+        if (!meters[0].usable()) {
+          meters = {meterFrom(Edge::Rising, lineStart), meterFrom(Edge::Falling, lineStart)};
+          measure = receiver.autoTiming && meters[0].usable();
         }
       }
     }
   } while (!receiver.screen.console.keyPressed());
 
   if (!measure || !departed) return;
-  if (const std::optional<double> measured = meter.linePeriod(lineStart)) {
-    receiver.useMeasuredLine(*measured);
-  }
+  const std::optional<double> rising = meters[0].linePeriod(lineStart);
+  const std::optional<double> falling = meters[1].linePeriod(lineStart);
+  if (rising && falling) receiver.useMeasuredLine((*rising + *falling) / 2);
 }
 
 }  // namespace korva::capture

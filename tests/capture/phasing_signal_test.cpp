@@ -61,7 +61,8 @@ TEST(RisingEdge, FindsThePulseAcrossTheLineEnd) {
     const Line line = phasingLine(random, 4);
     for (std::size_t k = 0; k < profile.size(); ++k) profile[k] += line[k];
   }
-  EXPECT_EQ(risingEdge(profile), 628u);
+  EXPECT_EQ(pulseEdge(profile, PulseEdgeMeter::Edge::Rising), 628u);
+  EXPECT_EQ(pulseEdge(profile, PulseEdgeMeter::Edge::Falling), 20u);
 }
 
 TEST(FittedSlope, PointsThrownFarOffDoNotMoveIt) {
@@ -81,21 +82,27 @@ TEST(PulseEdgeMeter, MeasuresTheSendersLineFromTheEdgesDrift) {
   for (const double drift : {-238.6, 0.0, 37.5, 238.6}) {
     SCOPED_TRACE(drift);
     const double firstEdge = 627.5 * 1864;
-    PulseEdgeMeter meter(reference, firstEdge + 1000, kLine, 3 * 1864.0);  // starts a bit off
+    // Both start a bit off.
+    PulseEdgeMeter meter(reference, PulseEdgeMeter::Edge::Rising, firstEdge + 1000, kLine, 3 * 1864.0);
+    PulseEdgeMeter falling(reference, PulseEdgeMeter::Edge::Falling, firstEdge + 32 * 1864 - 1000, kLine, 3 * 1864.0);
     ASSERT_TRUE(meter.usable());
     const int lines = 40;
     for (double t = 100; t < lines * kLine; t += 100) {
-      if (!meter.reaches(t) && std::fmod(t, 1864) >= 100) continue;
+      if (!meter.reaches(t) && !falling.reaches(t) && std::fmod(t, 1864) >= 100) continue;
       const double sinceEdge = std::fmod(t - firstEdge + 10 * kLine, kLine + drift);
       const bool white = sinceEdge < 32 * 1864;
-      meter.add(white ? 15 : 0, t);
-      meter.passed(t);
+      for (PulseEdgeMeter* m : {&meter, &falling}) {
+        m->add(white ? 15 : 0, t);
+        m->passed(t);
+      }
     }
-    const std::optional<double> line = meter.linePeriod(lines * kLine);
-    ASSERT_TRUE(line.has_value());
-    EXPECT_NEAR(*line, kLine + drift, 1.0);
+    for (PulseEdgeMeter* m : {&meter, &falling}) {
+      const std::optional<double> line = m->linePeriod(lines * kLine);
+      ASSERT_TRUE(line.has_value());
+      EXPECT_NEAR(*line, kLine + drift, 1.0);
+    }
   }
-  PulseEdgeMeter flat(Line{}, 0, kLine, 1000);
+  PulseEdgeMeter flat(Line{}, PulseEdgeMeter::Edge::Rising, 0, kLine, 1000);
   EXPECT_FALSE(flat.usable());  // no pulse on the recorded line: nothing to measure
 }
 
