@@ -140,10 +140,7 @@ TEST_P(AutoTimingScenario, ThePictureSlantsOnlyAsTheTimingInUsePredicts) {
   const double slant = (bottom - top) * 600.0 / scanLines;
   const double predicted = 600.0 * (senderLineCounts(c) - configuredLineCounts(c.lpm)) / pixelCounts(c.lpm);
   if (c.autoTiming) {
-    // Below a pixel; at 240 LPM the 2 counts a line the measurement may be off by are 1.3
-    // pixels over 600 scan lines, and that is the bound there.
-    const double bound = std::max(1.0, 600 * 2.0 / pixelCounts(c.lpm));
-    EXPECT_LT(std::abs(slant), bound) << caseName(c) << " (without: " << predicted << ")";
+    EXPECT_LT(std::abs(slant), 1.0) << caseName(c) << " (without: " << predicted << ")";
   } else {
     EXPECT_NEAR(slant, predicted, 1.0 + 0.02 * std::abs(predicted)) << caseName(c);
   }
