@@ -33,9 +33,10 @@ constexpr std::size_t kLinePixels = 640;
 constexpr double kEdgeWindowPixels = 3;
 constexpr double kEdgeWindowCounts = 5592;
 constexpr int kFineSampleCounts = 200;
-// Phasing lines averaged before the line start is checked against the pulse, and how far
-// off (pixels) it must be to be moved.
-constexpr int kAlignAfterLines = 8;
+// Phasing lines averaged before the line start is first checked against the pulse (it is
+// checked again each time their number has doubled), and how far off (pixels) it must be to
+// be moved.
+constexpr int kAlignAfterLines = 4;
 constexpr std::size_t kAlignSlack = 2;
 // Where the pulse's first white pixel lies in a line that a clean white run started.
 constexpr std::size_t kWhiteRunStart = kPhasingWhiteRun + 1;
@@ -220,7 +221,8 @@ void waitForPhasing(Receiver& receiver) {
     if (departed) break;
     lineStart += lineCounts;
     for (std::size_t k = 0; k < kLinePixels; ++k) profile[k] += line[k];
-    if (++phasingLines == kAlignAfterLines) {
+    ++phasingLines;
+    if (phasingLines >= kAlignAfterLines && (phasingLines & (phasingLines - 1)) == 0) {
       // In noise a white pixel read as black can restart the white run and so start the
       // lines late. The mean of the phasing lines shows the pulse's edge: where the white run
       // of a clean signal starts, a dozen pixels before the line's end. The grid moves on by
@@ -228,9 +230,22 @@ void waitForPhasing(Receiver& receiver) {
       const std::size_t edge = pulseEdge(profile, Edge::Rising);
       const std::size_t late = (edge + kWhiteRunStart) % kLinePixels;
       if (late >= kAlignSlack && late <= kLinePixels - kAlignSlack) {
-        for (std::size_t k = 0; k < late; ++k) receiver.waitPixel();
+        // The pixels waited out are still compared: the line that ends phasing may pass
+        // meanwhile, and the picture then starts at the moved line start.
+        for (std::size_t k = 0; k < late; ++k) {
+          receiver.waitPixel();
+          line[k] = demodulator.grayLevel(demodulator.periodSum());
+        }
+        if (late >= kLinePixels / 4) {
+          const std::span<const std::uint8_t> compared(line.data(), late);
+          const auto skipped = static_cast<std::size_t>(
+              PhasingEnd::difference(std::span<const std::uint8_t>(reference).first(late), compared));
+          departed = skipped * kLinePixels / late > static_cast<std::size_t>(end.threshold());
+        }
         std::rotate(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(late), reference.end());
+        std::rotate(profile.begin(), profile.begin() + static_cast<std::ptrdiff_t>(late), profile.end());
         lineStart += static_cast<double>(late * static_cast<std::size_t>(pixelClocks));
+        if (departed) break;
         // The edges measured so far keep their instants; a meter that could not read the
         // recorded line tries the moved one.
         if (!meters[0].usable()) {
