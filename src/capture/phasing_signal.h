@@ -71,7 +71,7 @@ class PulseEdgeMeter {
   double lineCounts_;
   double half_;
   double center_;
-  double white_ = 0;  // counts of white in the current window
+  double white_ = 0;  // counts on the far side of the edge in the current window
   double last_ = 0;   // the latest sample's instant
   std::vector<double> edges_;
 };
@@ -81,8 +81,9 @@ class PulseEdgeMeter {
 // pixels from it on exceeds (falls below) that of the 16 before it the most.
 std::size_t pulseEdge(std::span<const double> profile, PulseEdgeMeter::Edge edge);
 
-// The least-squares slope of `values` against their index, with points more than three
-// times the residual spread off the first fit left out of a second one.
+// The least-squares slope of `values` against their index; points further off the fit than
+// three times the spread its median distance shows are left out, and the fit made again
+// (twice).
 double fittedSlope(std::span<const double> values);
 
 }  // namespace korva::capture

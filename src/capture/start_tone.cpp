@@ -27,7 +27,7 @@ constexpr std::int16_t kNoSchedule = 999;  // pictures to take when no schedule 
 constexpr int kBlocksPerSecond = 5;
 constexpr int kKeyTestAttempts = 32;
 constexpr std::size_t kLinePixels = 640;
-// The window of fine samples around the pulse's rising edge: three pixels either side, at
+// The window of fine samples around each of the pulse's edges: three pixels either side, at
 // most 2.3 ms (a wider one takes in more noise), and the counts between two fine samples at
 // most.
 constexpr double kEdgeWindowPixels = 3;
@@ -242,10 +242,10 @@ void waitForPhasing(Receiver& receiver) {
               PhasingEnd::difference(std::span<const std::uint8_t>(reference).first(late), compared));
           departed = skipped * kLinePixels / late > static_cast<std::size_t>(end.threshold());
         }
+        if (departed) break;
         std::rotate(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(late), reference.end());
         std::rotate(profile.begin(), profile.begin() + static_cast<std::ptrdiff_t>(late), profile.end());
         lineStart += static_cast<double>(late * static_cast<std::size_t>(pixelClocks));
-        if (departed) break;
         // The edges measured so far keep their instants; a meter that could not read the
         // recorded line tries the moved one.
         if (!meters[0].usable()) {
