@@ -228,6 +228,12 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   try {
     shell::Program program(machine, dos, overlays);
+    if (options->autoTiming) {
+      program.measureTimingFromPhasing([](std::int16_t timingCorrection) {
+        std::cerr << "korva: timing measured from the phasing signal: Timing Correction " << timingCorrection
+                  << "\n";
+      });
+    }
     program.run();
   } catch (const platform::ProgramExit& exit) {
     exitCode = exit.code;

@@ -45,6 +45,10 @@ const char* const kUsage =
     "                                            such as '|lp -o raw'\n"
     "  --list-audio           list the sound cards' capture devices as audio:NAME, the source\n"
     "                         that --com1 takes for each\n"
+    "  --auto-timing          measure the sender's line timing from the phasing signal of\n"
+    "                         each automatic reception and use it for the captures that\n"
+    "                         follow; the matching Timing Correction is shown on standard\n"
+    "                         error, to be made permanent on the configuration screen\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -70,6 +74,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       options.version = true;
     } else if (arg == "--list-audio") {
       options.listAudio = true;
+    } else if (arg == "--auto-timing") {
+      options.autoTiming = true;
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--progress") {

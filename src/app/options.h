@@ -24,6 +24,8 @@ struct Options {
   // PNG in DIR (default: the current folder), by a headless run with a built-in script.
   std::string receive;
   std::string outDir;
+  // Line timing measured from each broadcast's phasing signal.
+  bool autoTiming = false;
   // Where LPT1..LPT3 print; empty: a new numbered file per job in the start folder.
   std::array<std::string, 3> lptTargets{};
   // What COM1..COM4 hear.

@@ -2,6 +2,10 @@
 // picture arrives on, the settings whose timing it follows and the AutoStart run it serves.
 // The capture loop and the waits of unattended reception all work on it.
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+
 #include "capture/demodulator.h"
 
 namespace korva::config {
@@ -38,6 +42,19 @@ class Receiver final : public ReceptionWaits {
   // deadline by the line correction once a scan line.
   void waitPixel();
   void endScanLine();
+
+  // Timing from the phasing signal, off unless asked for: the phasing wait measures the
+  // sender's line and the captures that follow use it in place of the configured one.
+  bool autoTiming = false;
+  // Told the Timing Correction that matches the measured line (the 120 LPM value of the
+  // settings), once per measurement.
+  std::function<void(std::int16_t timingCorrection)> timingMeasured;
+  // The sender's line as measured, in timer counts of a 120 LPM line.
+  std::optional<double> measuredLine120;
+  // Takes a measured line at the current line rate.
+  void useMeasuredLine(double lineCounts);
+  // The counts added to each scan line: the measured line's when there is one.
+  std::int16_t lineCorrection() const;
 
   ui::Screen& screen;
   const config::Configuration& configuration;

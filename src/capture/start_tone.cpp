@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "capture/phasing_signal.h"
 #include "capture/time_of_day.h"
 #include "config/configuration.h"
 #include "platform/bios/clock_bios.h"
@@ -26,6 +27,19 @@ constexpr std::int16_t kNoSchedule = 999;  // pictures to take when no schedule 
 constexpr int kBlocksPerSecond = 5;
 constexpr int kKeyTestAttempts = 32;
 constexpr std::size_t kLinePixels = 640;
+// The window of fine samples around each of the pulse's edges: three pixels either side, at
+// most 2.3 ms (a wider one takes in more noise), and the counts between two fine samples at
+// most.
+constexpr double kEdgeWindowPixels = 3;
+constexpr double kEdgeWindowCounts = 5592;
+constexpr int kFineSampleCounts = 200;
+// Phasing lines averaged before the line start is first checked against the pulse (it is
+// checked again each time their number has doubled), and how far off (pixels) it must be to
+// be moved.
+constexpr int kAlignAfterLines = 4;
+constexpr std::size_t kAlignSlack = 2;
+// Where the pulse's first white pixel lies in a line that a clean white run started.
+constexpr std::size_t kWhiteRunStart = kPhasingWhiteRun + 1;
 
 std::uint16_t midPeriodOf(const config::Settings& settings) {
   return static_cast<std::uint16_t>((settings.whitePeriod + settings.blackPeriod) / 2);
@@ -155,16 +169,97 @@ void waitForPhasing(Receiver& receiver) {
   }
   receiver.endScanLine();
 
-  // The phasing lines repeat the recorded one; the first line that does not is the picture.
-  int total = 0;
+  // The phasing lines repeat the recorded one but for noise; the first line that departs
+  // clearly from their own level of difference is the picture.
+  PhasingEnd end(reference);
+  const int pixelClocks = receiver.configuration.working.pixelClocks;
+  const double lineCounts = kLinePixels * static_cast<double>(pixelClocks) + receiver.lineCorrection();
+  // The pulse's next edges lie where the recorded line shows them, one line on; both are
+  // measured, for twice the edges in the same time.
+  const double halfWindow = std::min(kEdgeWindowCounts, kEdgeWindowPixels * static_cast<double>(pixelClocks));
+  using Edge = PulseEdgeMeter::Edge;
+  const auto meterFrom = [&](Edge edge, double lineBegins) {
+    std::array<double, kLinePixels> levels{};
+    std::copy(reference.begin(), reference.end(), levels.begin());
+    const double at = (static_cast<double>(pulseEdge(levels, edge)) + 0.5) * pixelClocks;
+    return PulseEdgeMeter(reference, edge, lineBegins + at, lineCounts, halfWindow);
+  };
+  std::array<PulseEdgeMeter, 2> meters = {meterFrom(Edge::Rising, 0), meterFrom(Edge::Falling, 0)};
+  bool measure = receiver.autoTiming && pixelClocks > 0 && meters[0].usable();
+  const int fineSamples = std::max(1, pixelClocks / kFineSampleCounts);
+  const auto fineStep = static_cast<std::int16_t>(pixelClocks / fineSamples);
+  double lineStart = 0;  // counts from the start of the first compared line
+  bool departed = false;
+  std::array<std::uint8_t, kLinePixels> line{};
+  std::array<double, kLinePixels> profile{};
+  int phasingLines = 0;
   do {
-    total = 0;
-    for (const std::uint8_t level : reference) {
+    for (std::size_t k = 0; k < kLinePixels; ++k) {
+      const double due = lineStart + static_cast<double>((k + 1) * static_cast<std::size_t>(pixelClocks));
+      if (measure && (meters[0].reaches(due) || meters[1].reaches(due))) {
+        // Fine samples between the pixels, on a grid of their own: the pixel grid stays as it is.
+        std::uint16_t fine = demodulator.pixelDeadline;
+        for (int j = 1; j < fineSamples; ++j) {
+          platform::waitTick(receiver.screen.machine, fine, fineStep);
+          const std::uint8_t fineLevel = demodulator.grayLevel(demodulator.periodSum());
+          for (PulseEdgeMeter& meter : meters) meter.add(fineLevel, due - pixelClocks + j * fineStep);
+        }
+      }
       receiver.waitPixel();
-      total += std::abs(static_cast<int>(level) - static_cast<int>(demodulator.grayLevel(demodulator.periodSum())));
+      const std::uint8_t level = demodulator.grayLevel(demodulator.periodSum());
+      line[k] = level;
+      if (measure) {
+        for (PulseEdgeMeter& meter : meters) {
+          meter.add(level, due);
+          meter.passed(due);
+        }
+      }
     }
     receiver.endScanLine();
-  } while (!receiver.screen.console.keyPressed() && total <= kPhasingLineDifference);
+    const int total = PhasingEnd::difference(reference, line);
+    departed = end.departs(total);
+    if (departed) break;
+    lineStart += lineCounts;
+    for (std::size_t k = 0; k < kLinePixels; ++k) profile[k] += line[k];
+    ++phasingLines;
+    if (phasingLines >= kAlignAfterLines && (phasingLines & (phasingLines - 1)) == 0) {
+      // In noise a white pixel read as black can restart the white run and so start the
+      // lines late. The mean of the phasing lines shows the pulse's edge: where the white run
+      // of a clean signal starts, a dozen pixels before the line's end. The grid moves on by
+      // whole pixels until its lines start there again, and the recorded line with it.
+      const std::size_t edge = pulseEdge(profile, Edge::Rising);
+      const std::size_t late = (edge + kWhiteRunStart) % kLinePixels;
+      if (late >= kAlignSlack && late <= kLinePixels - kAlignSlack) {
+        // The pixels waited out are still compared: the line that ends phasing may pass
+        // meanwhile, and the picture then starts at the moved line start.
+        for (std::size_t k = 0; k < late; ++k) {
+          receiver.waitPixel();
+          line[k] = demodulator.grayLevel(demodulator.periodSum());
+        }
+        if (late >= kLinePixels / 4) {
+          const std::span<const std::uint8_t> compared(line.data(), late);
+          const auto skipped = static_cast<std::size_t>(
+              PhasingEnd::difference(std::span<const std::uint8_t>(reference).first(late), compared));
+          departed = skipped * kLinePixels / late > static_cast<std::size_t>(end.threshold());
+        }
+        if (departed) break;
+        std::rotate(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(late), reference.end());
+        std::rotate(profile.begin(), profile.begin() + static_cast<std::ptrdiff_t>(late), profile.end());
+        lineStart += static_cast<double>(late * static_cast<std::size_t>(pixelClocks));
+        // The edges measured so far keep their instants; a meter that could not read the
+        // recorded line tries the moved one.
+        if (!meters[0].usable()) {
+          meters = {meterFrom(Edge::Rising, lineStart), meterFrom(Edge::Falling, lineStart)};
+          measure = receiver.autoTiming && meters[0].usable();
+        }
+      }
+    }
+  } while (!receiver.screen.console.keyPressed());
+
+  if (!measure || !departed) return;
+  const std::optional<double> rising = meters[0].linePeriod(lineStart);
+  const std::optional<double> falling = meters[1].linePeriod(lineStart);
+  if (rising && falling) receiver.useMeasuredLine((*rising + *falling) / 2);
 }
 
 }  // namespace korva::capture

@@ -1,6 +1,7 @@
 // The two waits of unattended reception: awaitStartTone (settling, the schedule, the 300 Hz
 // start-tone correlator with its time-of-day upkeep, the pause after the tone) and
-// waitForPhasing (a white run, one recorded line, then lines until one no longer repeats it).
+// waitForPhasing (a white run, one recorded line, then lines until one clearly departs from
+// the phasing lines; with auto-timing, the sender's line measured from the pulse's drift).
 #pragma once
 #include <cstdint>
 
@@ -16,10 +17,8 @@ inline constexpr int kStartTonePairsPerBlock = 61;
 inline constexpr int kStartToneBlocksPerMinute = 300;
 // A block scoring beyond this (either sign) is the start tone.
 inline constexpr std::int16_t kStartToneThreshold = 60;
-// Phasing: white pixels in a row that mark the pulse, and the total gray difference of a
-// line from the recorded one that ends phasing.
+// Phasing: white pixels in a row that mark the pulse.
 inline constexpr int kPhasingWhiteRun = 12;
-inline constexpr int kPhasingLineDifference = 200;
 
 // Clears startToneHeard; settles for up to 12 s; while no picture is due, checks the
 // schedule every 5 s (an entry that fires sets autoStartRemaining, autoFileStem, fileNumber
@@ -30,9 +29,13 @@ void awaitStartTone(Receiver& receiver);
 
 // Inside a capture, with the demodulator installed and pixelDeadline running on the capture's
 // pixel clock: waits for a run of 12 white pixels, records the next line and returns at the
-// end of the first line that differs from it by more than 200 gray steps in total, so the
-// capture that follows starts at the line start the phasing pulse marked. A key ends the wait
-// soon after (tested every 32 white-run attempts and after each compared line) and stays waiting.
+// end of the first line that departs clearly from the phasing lines (see PhasingEnd: clean,
+// by more than 200 gray steps), so the capture that follows starts at the line start the
+// phasing pulse marked. In noise the line start is checked against the mean of the phasing
+// lines and moved on by whole pixels when the white run came late. A key ends the wait soon
+// after (tested every 32 white-run attempts and after each compared line) and stays waiting.
+// With the receiver's autoTiming, the pulse's edges are timed on every phasing line and the
+// sender's line they show is handed to the receiver when phasing ends.
 void waitForPhasing(Receiver& receiver);
 
 // One pass of the schedule over the current date and time (year as the DOS date gives it,

@@ -29,6 +29,11 @@ Program::Program(platform::Machine& machine, platform::DosFiles& dos, platform::
       pictureFiles_(screen_, dos, configuration_, state_, autoStart_),
       receiver_(screen_, configuration_, autoStart_) {}
 
+void Program::measureTimingFromPhasing(std::function<void(std::int16_t)> report) {
+  receiver_.autoTiming = true;
+  receiver_.timingMeasured = std::move(report);
+}
+
 void Program::openOverlay() {
   overlay_ = overlay::Overlay::load(overlays_, {screen_, dos_, configuration_, autoStart_, picture_});
   if (overlay_ == nullptr) {

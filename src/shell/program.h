@@ -2,6 +2,7 @@
 // program-wide state and every subsystem object; app/ builds it on a machine and runs it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "capture/receiver.h"
@@ -26,6 +27,10 @@ class Program {
   Program(platform::Machine& machine, platform::DosFiles& dos, platform::OverlayManager& overlays);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
+
+  // Timing from the phasing signal: automatic receptions measure the sender's line during
+  // phasing, use it for the captures that follow, and tell `report` the Timing Correction.
+  void measureTimingFromPhasing(std::function<void(std::int16_t timingCorrection)> report);
 
   // Starts the program and runs its command loop. It ends only by platform::ProgramExit.
   [[noreturn]] void run();

@@ -180,22 +180,49 @@ double rowMean(const FaxPicture& picture, int y) {
   return std::accumulate(row.begin(), row.end(), 0.0) / kWidth;
 }
 
-// The received line where the picture's first row is: the darkest four rows after the first
-// bright one (phasing lines before the picture are dark too), less the band's row. -1 when
-// they are not dark. A stored line may straddle two rows when reception started between the
-// two scan lines of a row (IOC 576): then the band shows as three dark rows and two half ones.
-int pictureTop(const FaxPicture& picture) {
-  const int rows = static_cast<int>(picture.rows.size());
-  int y = 0;
-  while (y < rows && rowMean(picture, y) <= 6.0) ++y;
+// The picture's first row in noise so strong that black reads as mid gray: the row from which
+// four rows are darkest against the four above and the four below them, less the band's row.
+int bandTop(const FaxPicture& picture) {
   int best = -1;
-  double bestSum = 4.0 * kBandRows;
-  for (; y - kBandTop + kRows <= rows; ++y) {
-    double sum = 0;
-    for (int r = y; r < y + kBandRows; ++r) sum += rowMean(picture, r);
-    if (sum < bestSum) {
-      bestSum = sum;
-      best = y - kBandTop;
+  double bestContrast = 0;
+  for (int y = 0; y + kBandTop + kBandRows + 4 <= static_cast<int>(picture.rows.size()) && y <= 20; ++y) {
+    double contrast = 0;
+    for (int r = 0; r < kBandRows; ++r) {
+      contrast += rowMean(picture, y + kBandTop - 4 + r) + rowMean(picture, y + kBandTop + kBandRows + r) -
+                  2 * rowMean(picture, y + kBandTop + r);
+    }
+    if (contrast > bestContrast) {
+      bestContrast = contrast;
+      best = y;
+    }
+  }
+  return best;
+}
+
+// How far right (-12..12 pixels) the receiver put picture `n`, from the picture's edges: the
+// shift at which the steps across the mean of its rows match the source's best.
+int edgeShift(const FaxPicture& picture, int n, int top) {
+  std::vector<double> received(kWidth, 0.0);
+  std::vector<double> sent(kWidth, 0.0);
+  for (int y = 0; y < kRows; ++y) {
+    if (y >= kBandTop && y < kBandTop + kBandRows) continue;
+    for (int x = 0; x < kWidth; ++x) {
+      received[static_cast<std::size_t>(x)] += picture.rows.at(static_cast<std::size_t>(y + top))[static_cast<std::size_t>(x)];
+      sent[static_cast<std::size_t>(x)] += expectedLevel(sourceGray(n, x, y));
+    }
+  }
+  int best = 0;
+  double bestMatch = -1e300;
+  for (int shift = -12; shift <= 12; ++shift) {
+    double match = 0;
+    for (int x = 14; x < kWidth - 14; ++x) {
+      const auto at = static_cast<std::size_t>(x);
+      const auto there = static_cast<std::size_t>(x + shift);
+      match += (received[there + 1] - received[there]) * (sent[at + 1] - sent[at]);
+    }
+    if (match > bestMatch) {
+      bestMatch = match;
+      best = shift;
     }
   }
   return best;
@@ -282,7 +309,7 @@ TEST(AutoStartScenario, APictureThatDoesNotFitOnTheDiskIsNeitherLostNorForgotten
 struct RateCase {
   int lpm;
   int ioc;
-  double snrDb = 0;  // 0: clean
+  double snrDb = 0;  // 0: clean (0.01 stands for 0 dB)
 };
 
 class AutoStartEveryRate : public ::testing::TestWithParam<RateCase> {};
@@ -299,18 +326,19 @@ TEST_P(AutoStartEveryRate, StartsThePictureAtTheLineStart) {
   const FaxPicture picture = readFaxPicture(folder.path() / "AS01.FAX");
   ASSERT_GE(picture.rows.size(), static_cast<std::size_t>(kRows));
   const std::string what =
-      std::to_string(c.lpm) + " LPM, IOC " + std::to_string(c.ioc) + (c.snrDb > 0 ? ", 10 dB" : ", clean");
+      std::to_string(c.lpm) + " LPM, IOC " + std::to_string(c.ioc) + (c.snrDb > 0 ? ", " + std::to_string(c.snrDb) + " dB" : ", clean");
 
   // Clean, the phasing lines repeat within a few gray steps and the first line that differs
   // by more than 200 in total is the white line after them: the picture starts at its first
-  // row. In noise of 10 dB every pixel jitters by one or two levels, so two phasing lines
-  // already differ by more than 200 and reception starts after the first compared line: the
-  // rest of the phasing comes first, up to its 20 scan lines.
+  // row. In noise the phasing lines differ from the recorded one by the noise, by about the
+  // same amount each, and the white line departs clearly from that level: the picture still
+  // starts within two scan lines of its first row, down to 0 dB.
   int top = 0;
   if (c.snrDb > 0) {
-    top = pictureTop(picture);
+    top = bandTop(picture);
     EXPECT_GE(top, 0) << what;
     EXPECT_LE(top, 20 / (c.ioc / 288)) << what;
+    EXPECT_LE(top * (c.ioc / 288), 2) << what;
     if (top < 0) return;
   } else {
     expectBandInPlace(picture, what);
@@ -320,14 +348,16 @@ TEST_P(AutoStartEveryRate, StartsThePictureAtTheLineStart) {
   // the line) before the line start: lines start 4 pixels early, and the picture lands about
   // 4 pixels right whatever the rate (the demodulator's delay falls on the pulse and the
   // picture alike). Allowed: 2..6 pixels, two either side for where the pulse edge falls
-  // between samples and the averaging of IOC 576; in noise a pixel more either way.
-  const int shift = bestShift(picture, 0, top);
+  // between samples and the averaging of IOC 576; in noise a pixel more either way (below
+  // 10 dB the place is read from the picture's edges, the gray levels being too far off).
+  const int shift = c.snrDb > 0 && c.snrDb < 10 ? edgeShift(picture, 0, top) : bestShift(picture, 0, top);
   const int slack = c.snrDb > 0 ? 1 : 0;
   EXPECT_GE(shift, 2 - slack) << what;
   EXPECT_LE(shift, 6 + slack) << what;
+  if (c.snrDb > 0 && c.snrDb < 10) return;
   // Gray levels as in a capture started by hand: half a level clean; at 10 dB about 1.45
   // levels with one scan line a stored line and 1.1 with two averaged, plus a quarter.
-  const double limit = c.snrDb > 0 ? (c.ioc == 288 ? 1.8 : 1.4) : 0.5;
+  const double limit = c.snrDb > 0 ? (c.ioc == 288 ? 1.8 : 1.4) : 0.5;  // 20 dB: as 10 dB
   EXPECT_LT(pictureError(picture, 0, shift, top), limit) << what;
   RecordProperty("shift", std::to_string(shift));
   RecordProperty("top", std::to_string(top));
@@ -339,10 +369,14 @@ INSTANTIATE_TEST_SUITE_P(Rates, AutoStartEveryRate,
                                            RateCase{120, 288}, RateCase{120, 576}, RateCase{180, 288},
                                            RateCase{180, 576}, RateCase{240, 288}, RateCase{240, 576},
                                            RateCase{60, 576, 10}, RateCase{120, 288, 10}, RateCase{120, 576, 10},
-                                           RateCase{240, 288, 10}),
+                                           RateCase{240, 288, 10}, RateCase{120, 576, 20}, RateCase{120, 576, 5},
+                                           RateCase{120, 576, 0.01}, RateCase{240, 576, 5}),
                          [](const ::testing::TestParamInfo<RateCase>& param) {
                            return std::to_string(param.param.lpm) + "Lpm" + std::to_string(param.param.ioc) + "Ioc" +
-                                  (param.param.snrDb > 0 ? "Noisy" : "Clean");
+                                  (param.param.snrDb == 10 ? "Noisy"
+                                   : param.param.snrDb > 0
+                                       ? "Noisy" + std::to_string(static_cast<int>(param.param.snrDb)) + "dB"
+                                       : "Clean");
                          });
 
 }  // namespace

@@ -1,0 +1,168 @@
+#include "capture/phasing_signal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+namespace korva::capture {
+namespace {
+
+constexpr int kLineDifference = 200;  // what a clean phasing line may differ by
+constexpr int kLevelFactor = 2;
+constexpr double kMedianToMean = 1.18;
+constexpr std::size_t kMinimumEdges = 10;
+constexpr double kOutlierSpread = 3.0;  // normal spreads
+constexpr double kMadToSigma = 1.4826;   // the spread from the median distance
+constexpr int kFitRounds = 2;
+// The recorded line starts a dozen pixels into the pulse: its first pixels are white, and
+// its middle is the black of the phasing line.
+constexpr std::size_t kWhiteFrom = 2;
+constexpr std::size_t kWhiteTo = 10;
+constexpr std::size_t kBlackFrom = 200;
+constexpr std::size_t kBlackTo = 500;
+constexpr double kMinimumContrast = 4.0;  // gray levels between the pulse and the black
+
+double meanOf(std::span<const std::uint8_t> levels, std::size_t from, std::size_t to) {
+  to = std::min(to, levels.size());
+  if (from >= to) return 0;
+  return std::accumulate(levels.begin() + static_cast<std::ptrdiff_t>(from),
+                         levels.begin() + static_cast<std::ptrdiff_t>(to), 0.0) /
+         static_cast<double>(to - from);
+}
+
+struct Line {
+  double slope = 0;
+  double intercept = 0;
+};
+
+Line fit(std::span<const double> values, const std::vector<bool>& use) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!use[i]) continue;
+    const auto x = static_cast<double>(i);
+    n += 1;
+    sx += x;
+    sy += values[i];
+    sxx += x * x;
+    sxy += x * values[i];
+  }
+  const double d = n * sxx - sx * sx;
+  if (n < 2 || d == 0) return {};
+  const double slope = (n * sxy - sx * sy) / d;
+  return {slope, (sy - slope * sx) / n};
+}
+
+}  // namespace
+
+PhasingEnd::PhasingEnd(std::span<const std::uint8_t> reference) {
+  // Neighbouring stretches of a flat line differ by noise as much as two phasing lines do in
+  // one stretch. The median leaves out the stretches at the pulse's edges; for a normal spread
+  // the mean lies 1.18 times above it.
+  std::vector<int> sums;
+  for (std::size_t at = 0; at + kStretch <= reference.size(); at += kStretch) {
+    sums.push_back(std::accumulate(reference.begin() + static_cast<std::ptrdiff_t>(at),
+                                   reference.begin() + static_cast<std::ptrdiff_t>(at + kStretch), 0));
+  }
+  if (sums.size() < 2) return;
+  std::vector<int> steps;
+  for (std::size_t i = 0; i + 1 < sums.size(); ++i) steps.push_back(std::abs(sums[i] - sums[i + 1]));
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+  level_ = static_cast<int>(std::lround(kMedianToMean * steps[steps.size() / 2] * static_cast<double>(sums.size())));
+}
+
+int PhasingEnd::difference(std::span<const std::uint8_t> reference, std::span<const std::uint8_t> line) {
+  int total = 0;
+  for (std::size_t at = 0; at < reference.size() && at < line.size(); at += kStretch) {
+    int stretch = 0;
+    for (std::size_t k = at; k < at + kStretch && k < reference.size() && k < line.size(); ++k) {
+      stretch += reference[k] - line[k];
+    }
+    total += std::abs(stretch);
+  }
+  return total;
+}
+
+int PhasingEnd::threshold() const {
+  return kLineDifference + kLevelFactor * level_;
+}
+
+bool PhasingEnd::departs(int total) {
+  if (total > threshold()) return true;
+  level_ = std::max(level_, total);
+  return false;
+}
+
+PulseEdgeMeter::PulseEdgeMeter(std::span<const std::uint8_t> reference, Edge edge, double firstEdge,
+                               double lineCounts, double halfWindow)
+    : rising_(edge == Edge::Rising), lineCounts_(lineCounts), half_(halfWindow), center_(firstEdge) {
+  black_ = meanOf(reference, kBlackFrom, kBlackTo);
+  span_ = meanOf(reference, kWhiteFrom, kWhiteTo) - black_;
+  usable_ = span_ >= kMinimumContrast;
+}
+
+void PulseEdgeMeter::add(std::uint8_t level, double instant) {
+  const double from = std::max(last_, center_ - half_);
+  const double to = std::min(instant, center_ + half_);
+  const double white = std::clamp((level - black_) / span_, 0.0, 1.0);
+  if (to > from) white_ += (rising_ ? white : 1 - white) * (to - from);
+  last_ = instant;
+}
+
+void PulseEdgeMeter::passed(double instant) {
+  if (!usable_ || instant < center_ + half_) return;
+  const double edge = center_ + half_ - white_;
+  edges_.push_back(edge);
+  white_ = 0;
+  // The next window around this edge; an edge far off (noise, or no pulse in the window)
+  // moves it only half way, so that it cannot run away.
+  center_ += std::clamp(edge - center_, -half_ / 2, half_ / 2) + lineCounts_;
+}
+
+std::optional<double> PulseEdgeMeter::linePeriod(double end) const {
+  std::vector<double> edges;
+  for (const double e : edges_) {
+    if (e + half_ < end) edges.push_back(e);
+  }
+  if (edges.size() < kMinimumEdges) return std::nullopt;
+  return fittedSlope(edges);
+}
+
+std::size_t pulseEdge(std::span<const double> profile, PulseEdgeMeter::Edge edge) {
+  const double sign = edge == PulseEdgeMeter::Edge::Rising ? 1 : -1;
+  constexpr std::size_t kSide = 16;
+  const std::size_t n = profile.size();
+  std::size_t best = 0;
+  double bestStep = -1e300;
+  for (std::size_t c = 0; c < n; ++c) {
+    double step = 0;
+    for (std::size_t j = 0; j < kSide; ++j) step += sign * (profile[(c + j) % n] - profile[(c + n - 1 - j) % n]);
+    if (step > bestStep) {
+      bestStep = step;
+      best = c;
+    }
+  }
+  return best;
+}
+
+double fittedSlope(std::span<const double> values) {
+  // Noise in the window now and then throws an edge far off: such points are left out by
+  // their distance from the fit against the median distance, which they do not move.
+  std::vector<bool> use(values.size(), true);
+  Line line = fit(values, use);
+  for (int round = 0; round < kFitRounds; ++round) {
+    std::vector<double> distances;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      distances.push_back(std::abs(values[i] - (line.intercept + line.slope * static_cast<double>(i))));
+    }
+    std::vector<double> sorted = distances;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double limit = kOutlierSpread * kMadToSigma * sorted[sorted.size() / 2];
+    if (limit == 0) break;
+    for (std::size_t i = 0; i < values.size(); ++i) use[i] = distances[i] <= limit;
+    line = fit(values, use);
+  }
+  return line.slope;
+}
+
+}  // namespace korva::capture

@@ -1,0 +1,89 @@
+// What the phasing wait reads from the phasing lines: where phasing ends (a line that departs
+// clearly from the phasing lines' own difference level, whatever the noise), and the sender's
+// line period (the drift of the pulse's edges across the phasing lines).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace korva::capture {
+
+// Decides, line by line, whether a compared line is another phasing line or the picture.
+// The lines are compared in stretches of 16 pixels, the sum of a stretch's level differences
+// taken as a whole, so that noise averages out within a stretch while a change of picture
+// does not. Phasing lines differ from the recorded one by noise alone, and by about the same
+// amount from line to line: that level is learnt first from the recorded line itself (from
+// how much neighbouring stretches of it differ) and then from every phasing line compared.
+// A line ends phasing when it differs by more than 200 gray steps plus twice the largest
+// level seen. Clean, the level is a few steps and the first line that differs by more than
+// 200 ends phasing.
+class PhasingEnd {
+ public:
+  static constexpr std::size_t kStretch = 16;
+
+  explicit PhasingEnd(std::span<const std::uint8_t> reference);
+  // The difference of a received line from the recorded one.
+  static int difference(std::span<const std::uint8_t> reference, std::span<const std::uint8_t> line);
+  // True when `difference` is the picture's; otherwise it is learnt as a phasing line's.
+  bool departs(int difference);
+  int threshold() const;
+
+ private:
+  int level_ = 0;
+};
+
+// One edge of the phasing pulse, measured once a line in a narrow window of fine samples:
+// the window's end less the time the samples spent on the far side of the edge (each
+// sample's share of white, or of black for the falling edge, between the recorded line's
+// black and white levels). The sender's line is the slope of a straight line fitted to the
+// edges' instants.
+class PulseEdgeMeter {
+ public:
+  enum class Edge { Rising, Falling };
+
+  // `reference`: the recorded line; `firstEdge`: the instant, in timer counts from the start
+  // of the first compared line, near which the first compared line's edge lies; `lineCounts`:
+  // the receiver's line; `halfWindow`: half the window, in counts.
+  PulseEdgeMeter(std::span<const std::uint8_t> reference, Edge edge, double firstEdge, double lineCounts,
+                 double halfWindow);
+
+  // False when the recorded line shows no clear white pulse on black: nothing is measured.
+  bool usable() const { return usable_; }
+  // Whether the time from the latest sample up to `until` (counts from the start of the
+  // first compared line) reaches into the current window: fine samples are wanted there.
+  bool reaches(double until) const { return usable_ && until > center_ - half_ && last_ < center_ + half_; }
+  // A sample taken at `instant`; it stands for the time since the sample before it, and the
+  // part of that time inside the window counts.
+  void add(std::uint8_t level, double instant);
+  // Closes the window once the samples have passed its end (`instant` is the latest sample).
+  void passed(double instant);
+
+  // The sender's line in timer counts, from the edges that lie wholly before `end` (the start
+  // of the line that ended phasing); nothing from fewer than 10 edges.
+  std::optional<double> linePeriod(double end) const;
+
+ private:
+  bool usable_ = false;
+  bool rising_ = true;
+  double black_ = 0;
+  double span_ = 1;
+  double lineCounts_;
+  double half_;
+  double center_;
+  double white_ = 0;  // counts on the far side of the edge in the current window
+  double last_ = 0;   // the latest sample's instant
+  std::vector<double> edges_;
+};
+
+// Where the phasing pulse's rising (falling) edge lies in `profile` (the mean of phasing
+// lines, one value a pixel, the line taken as a circle): the pixel at which the mean of the 16
+// pixels from it on exceeds (falls below) that of the 16 before it the most.
+std::size_t pulseEdge(std::span<const double> profile, PulseEdgeMeter::Edge edge);
+
+// The least-squares slope of `values` against their index; points further off the fit than
+// three times the spread its median distance shows are left out, and the fit made again
+// (twice).
+double fittedSlope(std::span<const double> values);
+
+}  // namespace korva::capture
