@@ -14,6 +14,7 @@
 
 #include "dsp/fax_modulator.h"
 #include "dsp/gaussian_noise.h"
+#include "dsp/hf_channel.h"
 #include "support/korva_run.h"
 
 namespace korva::test::auto_start_scenario {
@@ -80,12 +81,22 @@ double receiverPpm(const Timing& t) {
 // The broadcasts one after another, as one recording: 16-bit mono WAV.
 // With `snrDb` above 0, white noise at that SNR within the demodulator's band, the tone
 // lowered so that the noise peaks fit, as korva-encode --noise does.
+// With `fading`, the broadcast goes through that short-wave channel with its noise at `snrDb`
+// instead, as korva-encode --fading does.
 void writeRecording(const std::filesystem::path& path, const Timing& timing, int ioc, int pictures, double leadSeconds,
-                    double snrDb = 0) {
+                    double snrDb = 0, dsp::Fading fading = dsp::Fading::none) {
   std::vector<float> audio;
+  const bool faded = fading != dsp::Fading::none;
   const double perUnit =
-      snrDb > 0 ? dsp::noiseSigmaForSnr(0.5, snrDb, dsp::faxBandHighHz - dsp::faxBandLowHz, kSampleRate) : 0;
-  const float amplitude = snrDb > 0 ? static_cast<float>(std::min(0.5, 0.95 / (1.0 + 4.0 * perUnit))) : 0.5f;
+      snrDb > 0 && !faded ? dsp::noiseSigmaForSnr(0.5, snrDb, dsp::faxBandHighHz - dsp::faxBandLowHz, kSampleRate) : 0;
+  dsp::HfChannelOptions channel;
+  channel.sampleRate = kSampleRate;
+  channel.fading = fading;
+  channel.snrDb = snrDb;
+  const float amplitude = faded       ? static_cast<float>(std::min(0.5, 0.95 / dsp::HfChannel::peakFactor(channel)))
+                          : snrDb > 0 ? static_cast<float>(std::min(0.5, 0.95 / (1.0 + 4.0 * perUnit)))
+                                      : 0.5f;
+  channel.signalPower = static_cast<double>(amplitude) * amplitude / 2.0;
   for (int n = 0; n < pictures; ++n) {
     dsp::GrayPicture picture{kWidth, kRows, 255, {}};
     for (int y = 0; y < kRows; ++y) {
@@ -101,7 +112,15 @@ void writeRecording(const std::filesystem::path& path, const Timing& timing, int
     options.phasingLines = 20;
     options.amplitude = amplitude;
     std::vector<float> one = dsp::modulateBroadcast(picture, options);
-    if (snrDb > 0) dsp::GaussianNoise(static_cast<std::uint64_t>(n + 1)).addTo(one, perUnit * amplitude);
+    if (faded) {
+      channel.seed = static_cast<std::uint64_t>(n + 1);
+      dsp::HfChannel through(channel);
+      one.resize(one.size() + through.delaySamples());
+      through.process(one);
+      one.erase(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(through.delaySamples()));
+    } else if (snrDb > 0) {
+      dsp::GaussianNoise(static_cast<std::uint64_t>(n + 1)).addTo(one, perUnit * amplitude);
+    }
     audio.insert(audio.end(), one.begin(), one.end());
   }
   std::ofstream out(path, std::ios::binary);
@@ -207,7 +226,8 @@ int edgeShift(const FaxPicture& picture, int n, int top) {
   for (int y = 0; y < kRows; ++y) {
     if (y >= kBandTop && y < kBandTop + kBandRows) continue;
     for (int x = 0; x < kWidth; ++x) {
-      received[static_cast<std::size_t>(x)] += picture.rows.at(static_cast<std::size_t>(y + top))[static_cast<std::size_t>(x)];
+      received[static_cast<std::size_t>(x)] +=
+          picture.rows.at(static_cast<std::size_t>(y + top))[static_cast<std::size_t>(x)];
       sent[static_cast<std::size_t>(x)] += expectedLevel(sourceGray(n, x, y));
     }
   }
@@ -310,6 +330,7 @@ struct RateCase {
   int lpm;
   int ioc;
   double snrDb = 0;  // 0: clean (0.01 stands for 0 dB)
+  dsp::Fading fading = dsp::Fading::none;
 };
 
 class AutoStartEveryRate : public ::testing::TestWithParam<RateCase> {};
@@ -319,14 +340,14 @@ TEST_P(AutoStartEveryRate, StartsThePictureAtTheLineStart) {
   const Timing timing = timingFor(c.lpm);
   KorvaFolder folder;
   writeSettings(folder, timing, c.ioc);
-  writeRecording(folder.path() / "broadcast.wav", timing, c.ioc, 1, kLeadSeconds, c.snrDb);
+  writeRecording(folder.path() / "broadcast.wav", timing, c.ioc, 1, kLeadSeconds, c.snrDb, c.fading);
 
   const KorvaRun run = folder.run(setUpKeys(1, "AS", true), {"--com1", "file:broadcast.wav"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   const FaxPicture picture = readFaxPicture(folder.path() / "AS01.FAX");
   ASSERT_GE(picture.rows.size(), static_cast<std::size_t>(kRows));
-  const std::string what =
-      std::to_string(c.lpm) + " LPM, IOC " + std::to_string(c.ioc) + (c.snrDb > 0 ? ", " + std::to_string(c.snrDb) + " dB" : ", clean");
+  const std::string what = std::to_string(c.lpm) + " LPM, IOC " + std::to_string(c.ioc) +
+                           (c.snrDb > 0 ? ", " + std::to_string(c.snrDb) + " dB" : ", clean");
 
   // Clean, the phasing lines repeat within a few gray steps and the first line that differs
   // by more than 200 in total is the white line after them: the picture starts at its first
@@ -364,20 +385,20 @@ TEST_P(AutoStartEveryRate, StartsThePictureAtTheLineStart) {
   RecordProperty("error", std::to_string(pictureError(picture, 0, shift, top)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, AutoStartEveryRate,
-                         ::testing::Values(RateCase{60, 288}, RateCase{60, 576}, RateCase{90, 288}, RateCase{90, 576},
-                                           RateCase{120, 288}, RateCase{120, 576}, RateCase{180, 288},
-                                           RateCase{180, 576}, RateCase{240, 288}, RateCase{240, 576},
-                                           RateCase{60, 576, 10}, RateCase{120, 288, 10}, RateCase{120, 576, 10},
-                                           RateCase{240, 288, 10}, RateCase{120, 576, 20}, RateCase{120, 576, 5},
-                                           RateCase{120, 576, 0.01}, RateCase{240, 576, 5}),
-                         [](const ::testing::TestParamInfo<RateCase>& param) {
-                           return std::to_string(param.param.lpm) + "Lpm" + std::to_string(param.param.ioc) + "Ioc" +
-                                  (param.param.snrDb == 10 ? "Noisy"
-                                   : param.param.snrDb > 0
-                                       ? "Noisy" + std::to_string(static_cast<int>(param.param.snrDb)) + "dB"
-                                       : "Clean");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rates, AutoStartEveryRate,
+    ::testing::Values(RateCase{60, 288}, RateCase{60, 576}, RateCase{90, 288}, RateCase{90, 576}, RateCase{120, 288},
+                      RateCase{120, 576}, RateCase{180, 288}, RateCase{180, 576}, RateCase{240, 288},
+                      RateCase{240, 576}, RateCase{60, 576, 10}, RateCase{120, 288, 10}, RateCase{120, 576, 10},
+                      RateCase{240, 288, 10}, RateCase{120, 576, 20}, RateCase{120, 576, 5}, RateCase{120, 576, 0.01},
+                      RateCase{240, 576, 5}, RateCase{120, 576, 20, dsp::Fading::moderate}),
+    [](const ::testing::TestParamInfo<RateCase>& param) {
+      return std::to_string(param.param.lpm) + "Lpm" + std::to_string(param.param.ioc) + "Ioc" +
+             (param.param.fading == dsp::Fading::moderate ? "ModerateFading" : "") +
+             (param.param.snrDb == 10 ? "Noisy"
+              : param.param.snrDb > 0 ? "Noisy" + std::to_string(static_cast<int>(param.param.snrDb)) + "dB"
+                                      : "Clean");
+    });
 
 }  // namespace
 }  // namespace korva::test::auto_start_scenario
