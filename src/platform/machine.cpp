@@ -72,22 +72,48 @@ void Machine::fitDisplayAdapter(DisplayAdapter adapter) {
 }
 
 void Machine::mapPorts(std::uint16_t first, std::uint16_t last, PortDevice& device) {
-  for (std::uint32_t port = first; port <= last; ++port) ports_[port] = &device;
+  auto known = std::find(devices_.begin(), devices_.end(), &device);
+  if (known == devices_.end()) {
+    devices_.push_back(&device);
+    known = devices_.end() - 1;
+  }
+  const auto index = static_cast<std::uint8_t>(known - devices_.begin());
+  for (std::uint32_t port = first; port <= last; ++port) portOwner_[port] = index;
 }
 
 void Machine::unmapPorts(std::uint16_t first, std::uint16_t last) {
-  for (std::uint32_t port = first; port <= last; ++port) ports_[port] = nullptr;
+  for (std::uint32_t port = first; port <= last; ++port) portOwner_[port] = kNoDevice;
 }
 
+// The interrupt hardware is called directly (its classes are final), the other devices
+// through the port device interface.
 std::uint8_t Machine::in(std::uint16_t port) {
-  PortDevice* device = ports_[port];
-  const std::uint8_t value = device == nullptr ? 0xFF : device->readPort(port);
+  const std::uint8_t owner = portOwner_[port];
+  std::uint8_t value = 0xFF;
+  if (owner == kPitDevice) {
+    value = pit_.readPort(port);
+  } else if (owner == kPicDevice) {
+    value = pic_.readPort(port);
+  } else if (owner >= kFirstUartDevice && owner < kFirstUartDevice + kComPorts) {
+    value = uarts_[owner - kFirstUartDevice].readPort(port);
+  } else if (owner != kNoDevice) {
+    value = devices_[owner]->readPort(port);
+  }
   if (interruptsEnabled_ && pic_.interruptPending()) serviceInterrupts();
   return value;
 }
 
 void Machine::out(std::uint16_t port, std::uint8_t value) {
-  if (PortDevice* device = ports_[port]) device->writePort(port, value);
+  const std::uint8_t owner = portOwner_[port];
+  if (owner == kPitDevice) {
+    pit_.writePort(port, value);
+  } else if (owner == kPicDevice) {
+    pic_.writePort(port, value);
+  } else if (owner >= kFirstUartDevice && owner < kFirstUartDevice + kComPorts) {
+    uarts_[owner - kFirstUartDevice].writePort(port, value);
+  } else if (owner != kNoDevice) {
+    devices_[owner]->writePort(port, value);
+  }
   // Unmasking a line or enabling a UART may let a waiting request through at once.
   if (interruptsEnabled_ && pic_.interruptPending()) serviceInterrupts();
 }
@@ -109,7 +135,7 @@ void Machine::serviceInterrupts() {
 }
 
 void Machine::attachSignal(std::size_t comIndex, SignalSource& source) {
-  signals_[comIndex] = AttachedSignal{&source, {}, 0};
+  signals_[comIndex] = AttachedSignal{&source, {}, 0, 0};
   anySignal_ = true;
 }
 
@@ -126,16 +152,22 @@ bool Machine::signalsExhausted() const {
   });
 }
 
+// A source is asked again only once machine time has passed what it was last asked for, and
+// then as far ahead as it allows, so that a stored input is asked a few times a second rather
+// than at every wait.
 void Machine::pullEdges(std::uint64_t until) {
+  bool pulled = false;
   for (AttachedSignal& s : signals_) {
-    if (s.source == nullptr) continue;
-    if (s.next == s.edges.size()) {
-      s.edges.clear();
-      s.next = 0;
-    }
-    s.source->collectEdges(until, s.edges);
+    if (s.source == nullptr || until < s.askAgainAt) continue;
+    s.edges.erase(s.edges.begin(), s.edges.begin() + static_cast<std::ptrdiff_t>(s.next));
+    s.next = 0;
+    const std::uint64_t ahead = s.source->readAheadCounts();
+    const std::uint64_t asked = ahead > ~until ? ~std::uint64_t{0} : until + ahead;
+    s.source->collectEdges(asked, s.edges);
+    s.askAgainAt = asked == ~std::uint64_t{0} ? asked : asked + 1;
+    pulled = true;
   }
-  findNextEdge();
+  if (pulled) findNextEdge();
 }
 
 void Machine::findNextEdge() {

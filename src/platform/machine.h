@@ -4,7 +4,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <map>
 #include <span>
 #include <vector>
 
@@ -149,7 +148,6 @@ class Machine {
   void findNextEdge();
   void deliverEdge(std::size_t comIndex);
   void serviceInterrupts();
-  void updateComLine(std::size_t comIndex, bool level);
 
   Pit8253 pit_{clock_};
   Pic8259 pic_;
@@ -164,15 +162,22 @@ class Machine {
   std::uint64_t nextTick_ = kTimerTickCounts;
   struct AttachedSignal {
     SignalSource* source = nullptr;
-    std::vector<std::uint64_t> edges;  // collected, not yet delivered
+    std::vector<std::uint64_t> edges;  // collected; those from `next` on are not yet delivered
     std::size_t next = 0;
+    std::uint64_t askAgainAt = 0;  // the edges up to just before this instant are collected
   };
   std::array<AttachedSignal, kComPorts> signals_{};
   bool anySignal_ = false;
   std::uint64_t nextEdge_ = ~std::uint64_t{0};
   std::size_t nextEdgePort_ = 0;
-  // One entry per port: IN and OUT run for every timer read and every signal edge.
-  std::vector<PortDevice*> ports_ = std::vector<PortDevice*>(0x10000, nullptr);
+  // IN and OUT run for every timer read and every signal edge: each port names its device by
+  // a byte, an index into devices_, where the interrupt hardware has fixed places.
+  static constexpr std::uint8_t kNoDevice = 0;
+  static constexpr std::uint8_t kPicDevice = 1;
+  static constexpr std::uint8_t kPitDevice = 2;
+  static constexpr std::uint8_t kFirstUartDevice = 3;
+  std::vector<std::uint8_t> portOwner_ = std::vector<std::uint8_t>(0x10000, kNoDevice);
+  std::vector<PortDevice*> devices_ = {nullptr, &pic_, &pit_, &uarts_[0], &uarts_[1], &uarts_[2], &uarts_[3]};
   struct Window {
     std::uint32_t first = 0;
     std::uint32_t length = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "platform/pc/machine_clock.h"
 
@@ -9,6 +10,8 @@ namespace korva::host {
 namespace {
 
 constexpr std::size_t kBlockSamples = 4096;
+// Blocks the read-ahead thread may be ahead of the machine: about six seconds at 11025 Hz.
+constexpr std::size_t kQueuedBlocks = 16;
 constexpr double kCounts = static_cast<double>(platform::kTimerCountsPerSecond);
 
 dsp::ToneDemodulatorOptions optionsFor(double rate) {
@@ -26,37 +29,96 @@ DemodulatedSource::DemodulatedSource(std::unique_ptr<SampleInput> input, std::ui
       demodulator_(optionsFor(rate_)),
       // Half a cycle of the lowest tone that passes the filter, plus two samples.
       lookahead_(static_cast<std::uint64_t>(kCounts * (0.001 + 2.0 / rate_))),
-      block_(kBlockSamples) {}
+      samples_(kBlockSamples),
+      readAhead_(!input_->live()) {
+  if (readAhead_) thread_ = std::thread([this] { readAhead(); });
+}
 
-std::uint64_t DemodulatedSource::inputTime() const {
-  return origin_ + static_cast<std::uint64_t>(static_cast<double>(samplesRead_) * kCounts / rate_);
+DemodulatedSource::~DemodulatedSource() {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+std::uint64_t DemodulatedSource::timeAfter(std::uint64_t samples) const {
+  return origin_ + static_cast<std::uint64_t>(static_cast<double>(samples) * kCounts / rate_);
+}
+
+void DemodulatedSource::demodulateBlock(std::size_t want, std::uint64_t samples, Block& block) {
+  const std::size_t got = input_->read(std::span<float>(samples_).first(want));
+  block.samplesAfter = samples + got;
+  block.last = got == 0;
+  found_.clear();
+  demodulator_.process(std::span<const float>(samples_).first(got), found_);
+  for (const double seconds : found_) {
+    block.edges.push_back(origin_ + static_cast<std::uint64_t>(std::llround(std::max(0.0, seconds) * kCounts)));
+  }
+}
+
+void DemodulatedSource::readAhead() {
+  std::uint64_t samples = 0;
+  for (bool last = false; !last;) {
+    Block block;
+    try {
+      demodulateBlock(kBlockSamples, samples, block);
+    } catch (const std::exception&) {
+      block.last = true;  // no memory for the block: the input ends here rather than the program
+    }
+    samples = block.samplesAfter;
+    last = block.last;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return stopping_ || queue_.size() < kQueuedBlocks; });
+    if (stopping_) return;
+    queue_.push_back(std::move(block));
+    lock.unlock();
+    changed_.notify_all();
+  }
+}
+
+void DemodulatedSource::takeBlock() {
+  Block block;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !queue_.empty(); });
+    block = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  changed_.notify_all();
+  addPending(block.edges);
+  samplesRead_ = block.samplesAfter;
+  ended_ = block.last;
 }
 
 void DemodulatedSource::collectEdges(std::uint64_t until, std::vector<std::uint64_t>& edges) {
   const std::uint64_t needed = until + lookahead_;
-  while (!ended_ && inputTime() <= needed) {
-    std::size_t want = kBlockSamples;
-    if (input_->live()) {
-      // Only what machine time asks for: a live input blocks until it has arrived.
-      const double missing = std::ceil(static_cast<double>(needed - inputTime()) * rate_ / kCounts) + 1.0;
-      want = static_cast<std::size_t>(std::clamp(missing, 1.0, static_cast<double>(kBlockSamples)));
+  while (!ended_ && timeAfter(samplesRead_) <= needed) {
+    if (readAhead_) {
+      takeBlock();
+      continue;
     }
-    const std::size_t got = input_->read(std::span<float>(block_).first(want));
-    if (got == 0) {
-      ended_ = true;
-      break;
-    }
-    samplesRead_ += got;
-    found_.clear();
-    demodulator_.process(std::span<const float>(block_).first(got), found_);
-    for (double seconds : found_) {
-      pending_.push_back(origin_ + static_cast<std::uint64_t>(std::llround(std::max(0.0, seconds) * kCounts)));
-    }
+    // Only what machine time asks for: a live input blocks until it has arrived.
+    const double missing = std::ceil(static_cast<double>(needed - timeAfter(samplesRead_)) * rate_ / kCounts) + 1.0;
+    const auto want = static_cast<std::size_t>(std::clamp(missing, 1.0, static_cast<double>(kBlockSamples)));
+    Block block;
+    demodulateBlock(want, samplesRead_, block);
+    addPending(block.edges);
+    samplesRead_ = block.samplesAfter;
+    ended_ = block.last;
   }
-  while (!pending_.empty() && pending_.front() <= until) {
-    edges.push_back(pending_.front());
-    pending_.pop_front();
-  }
+  const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(nextPending_);
+  const auto end = std::upper_bound(first, pending_.end(), until);
+  edges.insert(edges.end(), first, end);
+  nextPending_ = static_cast<std::size_t>(end - pending_.begin());
+}
+
+void DemodulatedSource::addPending(const std::vector<std::uint64_t>& edges) {
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(nextPending_));
+  nextPending_ = 0;
+  pending_.insert(pending_.end(), edges.begin(), edges.end());
 }
 
 }  // namespace korva::host
