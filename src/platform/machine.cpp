@@ -172,9 +172,12 @@ void Machine::pullEdges(std::uint64_t until) {
 
 void Machine::findNextEdge() {
   nextEdge_ = ~std::uint64_t{0};
+  portsWithEdges_ = 0;
   for (std::size_t i = 0; i < kComPorts; ++i) {
     const AttachedSignal& s = signals_[i];
-    if (s.next < s.edges.size() && s.edges[s.next] < nextEdge_) {
+    if (s.next == s.edges.size()) continue;
+    portsWithEdges_ |= 1u << i;
+    if (s.edges[s.next] < nextEdge_) {
       nextEdge_ = s.edges[s.next];
       nextEdgePort_ = i;
     }
@@ -182,10 +185,16 @@ void Machine::findNextEdge() {
 }
 
 void Machine::deliverEdge(std::size_t comIndex) {
-  ++signals_[comIndex].next;
+  AttachedSignal& s = signals_[comIndex];
+  ++s.next;
   uarts_[comIndex].toggleInput(kSignalInput);
   if (interruptsEnabled_ && pic_.interruptPending()) serviceInterrupts();
-  findNextEdge();
+  // Usually only one port hears a signal: then its next edge is the next of all.
+  if (portsWithEdges_ == 1u << comIndex && s.next < s.edges.size()) {
+    nextEdge_ = s.edges[s.next];
+  } else {
+    findNextEdge();
+  }
 }
 
 // Everything due up to `counts`, in time order: timer ticks and signal edges, each with the

@@ -170,6 +170,7 @@ class Machine {
   bool anySignal_ = false;
   std::uint64_t nextEdge_ = ~std::uint64_t{0};
   std::size_t nextEdgePort_ = 0;
+  unsigned portsWithEdges_ = 0;  // a bit for each port with edges not yet delivered
   // IN and OUT run for every timer read and every signal edge: each port names its device by
   // a byte, an index into devices_, where the interrupt hardware has fixed places.
   static constexpr std::uint8_t kNoDevice = 0;
