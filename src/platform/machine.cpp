@@ -85,39 +85,6 @@ void Machine::unmapPorts(std::uint16_t first, std::uint16_t last) {
   for (std::uint32_t port = first; port <= last; ++port) portOwner_[port] = kNoDevice;
 }
 
-// The interrupt hardware is called directly (its classes are final), the other devices
-// through the port device interface.
-std::uint8_t Machine::in(std::uint16_t port) {
-  const std::uint8_t owner = portOwner_[port];
-  std::uint8_t value = 0xFF;
-  if (owner == kPitDevice) {
-    value = pit_.readPort(port);
-  } else if (owner == kPicDevice) {
-    value = pic_.readPort(port);
-  } else if (owner >= kFirstUartDevice && owner < kFirstUartDevice + kComPorts) {
-    value = uarts_[owner - kFirstUartDevice].readPort(port);
-  } else if (owner != kNoDevice) {
-    value = devices_[owner]->readPort(port);
-  }
-  if (interruptsEnabled_ && pic_.interruptPending()) serviceInterrupts();
-  return value;
-}
-
-void Machine::out(std::uint16_t port, std::uint8_t value) {
-  const std::uint8_t owner = portOwner_[port];
-  if (owner == kPitDevice) {
-    pit_.writePort(port, value);
-  } else if (owner == kPicDevice) {
-    pic_.writePort(port, value);
-  } else if (owner >= kFirstUartDevice && owner < kFirstUartDevice + kComPorts) {
-    uarts_[owner - kFirstUartDevice].writePort(port, value);
-  } else if (owner != kNoDevice) {
-    devices_[owner]->writePort(port, value);
-  }
-  // Unmasking a line or enabling a UART may let a waiting request through at once.
-  if (interruptsEnabled_ && pic_.interruptPending()) serviceInterrupts();
-}
-
 void Machine::enableInterrupts() {
   interruptsEnabled_ = true;
   if (pic_.interruptPending()) serviceInterrupts();
@@ -137,6 +104,7 @@ void Machine::serviceInterrupts() {
 void Machine::attachSignal(std::size_t comIndex, SignalSource& source) {
   signals_[comIndex] = AttachedSignal{&source, {}, 0, 0};
   anySignal_ = true;
+  nextPull_ = 0;
 }
 
 void Machine::detachSignal(std::size_t comIndex) {
@@ -157,14 +125,20 @@ bool Machine::signalsExhausted() const {
 // than at every wait.
 void Machine::pullEdges(std::uint64_t until) {
   bool pulled = false;
+  nextPull_ = ~std::uint64_t{0};
   for (AttachedSignal& s : signals_) {
-    if (s.source == nullptr || until < s.askAgainAt) continue;
+    if (s.source == nullptr) continue;
+    if (until < s.askAgainAt) {
+      nextPull_ = std::min(nextPull_, s.askAgainAt);
+      continue;
+    }
     s.edges.erase(s.edges.begin(), s.edges.begin() + static_cast<std::ptrdiff_t>(s.next));
     s.next = 0;
     const std::uint64_t ahead = s.source->readAheadCounts();
     const std::uint64_t asked = ahead > ~until ? ~std::uint64_t{0} : until + ahead;
     s.source->collectEdges(asked, s.edges);
     s.askAgainAt = asked == ~std::uint64_t{0} ? asked : asked + 1;
+    nextPull_ = std::min(nextPull_, s.askAgainAt);
     pulled = true;
   }
   if (pulled) findNextEdge();
@@ -201,7 +175,7 @@ void Machine::deliverEdge(std::size_t comIndex) {
 // clock at its own instant (an event the clock has already passed is taken at once).
 void Machine::runEventsUntil(std::uint64_t counts) {
   if (interruptsEnabled_ && pic_.interruptPending()) serviceInterrupts();  // raised from outside
-  if (anySignal_) pullEdges(counts);
+  if (anySignal_ && counts >= nextPull_) pullEdges(counts);
   for (;;) {
     const std::uint64_t next = std::min(nextTick_, nextEdge_);
     if (next > counts) return;

@@ -91,11 +91,40 @@ class Machine {
   bool signalsExhausted() const;
 
   // The I/O port bus: IN and OUT go to the device mapped at the port; an unmapped port
-  // reads FFh and ignores writes, as on a PC.
+  // reads FFh and ignores writes, as on a PC. Both are inline, and call the interrupt
+  // hardware directly (its classes are final), as every timer reading and every edge's
+  // handler goes through them; other devices are called through the port device interface.
   void mapPorts(std::uint16_t first, std::uint16_t last, PortDevice& device);
   void unmapPorts(std::uint16_t first, std::uint16_t last);
-  std::uint8_t in(std::uint16_t port);
-  void out(std::uint16_t port, std::uint8_t value);
+  std::uint8_t in(std::uint16_t port) {
+    const std::uint8_t owner = portOwner_[port];
+    std::uint8_t value = 0xFF;
+    if (owner == kPitDevice) {
+      value = pit_.readPort(port);
+    } else if (owner == kPicDevice) {
+      value = pic_.readPort(port);
+    } else if (owner >= kFirstUartDevice && owner < kFirstUartDevice + kComPorts) {
+      value = uarts_[owner - kFirstUartDevice].readPort(port);
+    } else if (owner != kNoDevice) [[unlikely]] {
+      value = devices_[owner]->readPort(port);
+    }
+    if (interruptsEnabled_ && pic_.interruptPending()) [[unlikely]] serviceInterrupts();
+    return value;
+  }
+  void out(std::uint16_t port, std::uint8_t value) {
+    const std::uint8_t owner = portOwner_[port];
+    if (owner == kPitDevice) {
+      pit_.writePort(port, value);
+    } else if (owner == kPicDevice) {
+      pic_.writePort(port, value);
+    } else if (owner >= kFirstUartDevice && owner < kFirstUartDevice + kComPorts) {
+      uarts_[owner - kFirstUartDevice].writePort(port, value);
+    } else if (owner != kNoDevice) [[unlikely]] {
+      devices_[owner]->writePort(port, value);
+    }
+    // Unmasking a line or enabling a UART may let a waiting request through at once.
+    if (interruptsEnabled_ && pic_.interruptPending()) [[unlikely]] serviceInterrupts();
+  }
 
   // The CPU's view of memory: a mapped window (such as the EGA/VGA planes) takes accesses to
   // its range while it is enabled; everything else is plain memory.
@@ -168,6 +197,7 @@ class Machine {
   };
   std::array<AttachedSignal, kComPorts> signals_{};
   bool anySignal_ = false;
+  std::uint64_t nextPull_ = 0;  // the first instant at which a source must be asked again
   std::uint64_t nextEdge_ = ~std::uint64_t{0};
   std::size_t nextEdgePort_ = 0;
   unsigned portsWithEdges_ = 0;  // a bit for each port with edges not yet delivered

@@ -20,6 +20,14 @@ dsp::ToneDemodulatorOptions optionsFor(double rate) {
   return options;
 }
 
+// Seconds (negative ones as 0) to the nearest count, halves away from zero as llround does,
+// without its cost at every edge: the fraction of a non-negative double is exact.
+std::uint64_t nearestCount(double seconds) {
+  const double counts = std::max(0.0, seconds) * kCounts;
+  const auto whole = static_cast<std::uint64_t>(counts);
+  return counts - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
+}
+
 }  // namespace
 
 DemodulatedSource::DemodulatedSource(std::unique_ptr<SampleInput> input, std::uint64_t originCounts)
@@ -54,9 +62,7 @@ void DemodulatedSource::demodulateBlock(std::size_t want, std::uint64_t samples,
   block.last = got == 0;
   found_.clear();
   demodulator_.process(std::span<const float>(samples_).first(got), found_);
-  for (const double seconds : found_) {
-    block.edges.push_back(origin_ + static_cast<std::uint64_t>(std::llround(std::max(0.0, seconds) * kCounts)));
-  }
+  for (const double seconds : found_) block.edges.push_back(origin_ + nearestCount(seconds));
 }
 
 void DemodulatedSource::readAhead() {

@@ -3,18 +3,9 @@
 #include <cstdint>
 
 #include "platform/machine.h"
-#include "platform/pc/pit8253.h"
 #include "platform/pc/wrap16.h"
 
 namespace korva::platform {
-
-std::uint16_t readTimerCount(Machine& machine) {
-  const InterruptsOff off(machine);
-  machine.out(kPitControlPort, kPitLatchChannel0);
-  const std::uint8_t low = machine.in(kPitChannel0Port);
-  const std::uint8_t high = machine.in(kPitChannel0Port);
-  return static_cast<std::uint16_t>(low | (high << 8));
-}
 
 void waitTick(Machine& machine, std::uint16_t& deadline, std::int16_t step) {
   for (;;) {

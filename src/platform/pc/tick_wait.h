@@ -4,11 +4,19 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/machine.h"
+#include "platform/pc/pit8253.h"
+
 namespace korva::platform {
 
-class Machine;
-
-std::uint16_t readTimerCount(Machine& machine);
+// Inline: every pixel and every edge reads the timer.
+inline std::uint16_t readTimerCount(Machine& machine) {
+  const InterruptsOff off(machine);
+  machine.out(kPitControlPort, kPitLatchChannel0);
+  const std::uint8_t low = machine.in(kPitChannel0Port);
+  const std::uint8_t high = machine.in(kPitChannel0Port);
+  return static_cast<std::uint16_t>(low | (high << 8));
+}
 
 // Waits until (deadline - reading), as a signed 16-bit number, is greater than `step`, then
 // moves the deadline on by exactly `step`, so that a late call shortens the next wait instead
