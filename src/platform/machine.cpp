@@ -85,6 +85,14 @@ void Machine::unmapPorts(std::uint16_t first, std::uint16_t last) {
   for (std::uint32_t port = first; port <= last; ++port) portOwner_[port] = kNoDevice;
 }
 
+std::uint16_t Machine::readTimerCountOnTheBus() {
+  const InterruptsOff off(*this);
+  out(kPitControlPort, kPitLatchChannel0);
+  const std::uint8_t low = in(kPitChannel0Port);
+  const std::uint8_t high = in(kPitChannel0Port);
+  return static_cast<std::uint16_t>(low | (high << 8));
+}
+
 void Machine::enableInterrupts() {
   interruptsEnabled_ = true;
   if (pic_.interruptPending()) serviceInterrupts();

@@ -126,6 +126,21 @@ class Machine {
     if (interruptsEnabled_ && pic_.interruptPending()) [[unlikely]] serviceInterrupts();
   }
 
+  // Channel 0 read the way the program reads it: the counter-latch command, the low byte and
+  // the high byte, with interrupts held off. Every pixel and every edge reads it, so when the
+  // timer's ports are its own the three accesses go to it at once; a request that came in
+  // meanwhile is taken at the end, as when interrupts come on again.
+  std::uint16_t readTimerCount() {
+    if (portOwner_[kPitControlPort] != kPitDevice || portOwner_[kPitChannel0Port] != kPitDevice) [[unlikely]] {
+      return readTimerCountOnTheBus();
+    }
+    pit_.writePort(kPitControlPort, kPitLatchChannel0);
+    const std::uint8_t low = pit_.readPort(kPitChannel0Port);
+    const std::uint8_t high = pit_.readPort(kPitChannel0Port);
+    if (interruptsEnabled_ && pic_.interruptPending()) [[unlikely]] serviceInterrupts();
+    return static_cast<std::uint16_t>(low | (high << 8));
+  }
+
   // The CPU's view of memory: a mapped window (such as the EGA/VGA planes) takes accesses to
   // its range while it is enabled; everything else is plain memory.
   void mapMemoryWindow(std::uint32_t firstAddress, std::uint32_t length, MemoryWindow* window);
@@ -177,6 +192,7 @@ class Machine {
   void findNextEdge();
   void deliverEdge(std::size_t comIndex);
   void serviceInterrupts();
+  std::uint16_t readTimerCountOnTheBus();
 
   Pit8253 pit_{clock_};
   Pic8259 pic_;

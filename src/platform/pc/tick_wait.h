@@ -5,17 +5,11 @@
 #include <cstdint>
 
 #include "platform/machine.h"
-#include "platform/pc/pit8253.h"
 
 namespace korva::platform {
 
-// Inline: every pixel and every edge reads the timer.
 inline std::uint16_t readTimerCount(Machine& machine) {
-  const InterruptsOff off(machine);
-  machine.out(kPitControlPort, kPitLatchChannel0);
-  const std::uint8_t low = machine.in(kPitChannel0Port);
-  const std::uint8_t high = machine.in(kPitChannel0Port);
-  return static_cast<std::uint16_t>(low | (high << 8));
+  return machine.readTimerCount();
 }
 
 // Waits until (deadline - reading), as a signed 16-bit number, is greater than `step`, then
