@@ -5,7 +5,8 @@
 // and liquid-dsp's firfilt on the same taps as the baseline, all in the same run. Also the
 // time from start-up to the main menu and Quit, and the peak RSS of a reception.
 //
-//   build/bench/bench_receive_path [--runs N]    (median of N runs, default 5)
+//   build/bench/bench_receive_path [--runs N] [--korva PATH]
+// (median of N runs, default 5; PATH: another korva binary to time, such as an older build)
 #include <benchmark/benchmark.h>
 #include <liquid/liquid.h>
 #include <sndfile.h>
@@ -205,9 +206,11 @@ struct ProgramRun {
   long peakKilobytes = 0;
 };
 
+std::string korvaBinary = KORVA_BINARY;
+
 // Runs `korva --headless --keys script.keys ARGS` in `folder`, its output thrown away.
 ProgramRun runKorva(const fs::path& folder, const std::vector<std::string>& args) {
-  std::vector<std::string> words = {KORVA_BINARY, "--headless", "--keys", "script.keys"};
+  std::vector<std::string> words = {korvaBinary, "--headless", "--keys", "script.keys"};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -293,7 +296,16 @@ std::string autoStartKeys() {
 
 int main(int argc, char** argv) {
   int runs = 5;
-  if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) runs = std::max(1, std::atoi(argv[2]));
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--runs") == 0) {
+      runs = std::max(1, std::atoi(argv[i + 1]));
+    } else if (std::strcmp(argv[i], "--korva") == 0) {
+      korvaBinary = fs::absolute(argv[i + 1]).string();
+    } else {
+      std::fprintf(stderr, "usage: %s [--runs N] [--korva PATH]\n", argv[0]);
+      return 2;
+    }
+  }
 
   const fs::path root = fs::temp_directory_path() / ("korva-bench-receive-" + std::to_string(getpid()));
   fs::create_directories(root);
@@ -318,7 +330,7 @@ int main(int argc, char** argv) {
     cga = readBytes(first.path() / "KORVA.DAT");
   }
   if (cga.size() < 2) {
-    std::fprintf(stderr, "bench: %s wrote no settings\n", KORVA_BINARY);
+    std::fprintf(stderr, "bench: %s wrote no settings\n", korvaBinary.c_str());
     return 1;
   }
   std::vector<std::uint8_t> vga = cga;
