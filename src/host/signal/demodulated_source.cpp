@@ -72,7 +72,9 @@ void DemodulatedSource::readAhead() {
     try {
       demodulateBlock(kBlockSamples, samples, block);
     } catch (const std::exception&) {
-      block.last = true;  // no memory for the block: the input ends here rather than the program
+      // No memory for the block: the input ends here rather than the program.
+      block.samplesAfter = samples;
+      block.last = true;
     }
     samples = block.samplesAfter;
     last = block.last;
