@@ -62,6 +62,7 @@ void DemodulatedSource::demodulateBlock(std::size_t want, std::uint64_t samples,
   block.last = got == 0;
   found_.clear();
   demodulator_.process(std::span<const float>(samples_).first(got), found_);
+  block.edges.reserve(block.edges.size() + found_.size());
   for (const double seconds : found_) block.edges.push_back(origin_ + nearestCount(seconds));
 }
 
