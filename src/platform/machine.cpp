@@ -72,24 +72,25 @@ void Machine::fitDisplayAdapter(DisplayAdapter adapter) {
 }
 
 void Machine::mapPorts(std::uint16_t first, std::uint16_t last, PortDevice& device) {
-  for (std::uint32_t port = first; port <= last; ++port) ports_[port] = &device;
+  auto known = std::find(devices_.begin(), devices_.end(), &device);
+  if (known == devices_.end()) {
+    devices_.push_back(&device);
+    known = devices_.end() - 1;
+  }
+  const auto index = static_cast<std::uint8_t>(known - devices_.begin());
+  for (std::uint32_t port = first; port <= last; ++port) portOwner_[port] = index;
 }
 
 void Machine::unmapPorts(std::uint16_t first, std::uint16_t last) {
-  for (std::uint32_t port = first; port <= last; ++port) ports_[port] = nullptr;
+  for (std::uint32_t port = first; port <= last; ++port) portOwner_[port] = kNoDevice;
 }
 
-std::uint8_t Machine::in(std::uint16_t port) {
-  PortDevice* device = ports_[port];
-  const std::uint8_t value = device == nullptr ? 0xFF : device->readPort(port);
-  if (interruptsEnabled_ && pic_.interruptPending()) serviceInterrupts();
-  return value;
-}
-
-void Machine::out(std::uint16_t port, std::uint8_t value) {
-  if (PortDevice* device = ports_[port]) device->writePort(port, value);
-  // Unmasking a line or enabling a UART may let a waiting request through at once.
-  if (interruptsEnabled_ && pic_.interruptPending()) serviceInterrupts();
+std::uint16_t Machine::readTimerCountOnTheBus() {
+  const InterruptsOff off(*this);
+  out(kPitControlPort, kPitLatchChannel0);
+  const std::uint8_t low = in(kPitChannel0Port);
+  const std::uint8_t high = in(kPitChannel0Port);
+  return static_cast<std::uint16_t>(low | (high << 8));
 }
 
 void Machine::enableInterrupts() {
@@ -109,8 +110,9 @@ void Machine::serviceInterrupts() {
 }
 
 void Machine::attachSignal(std::size_t comIndex, SignalSource& source) {
-  signals_[comIndex] = AttachedSignal{&source, {}, 0};
+  signals_[comIndex] = AttachedSignal{&source, {}, 0, 0};
   anySignal_ = true;
+  nextPull_ = 0;
 }
 
 void Machine::detachSignal(std::size_t comIndex) {
@@ -126,23 +128,38 @@ bool Machine::signalsExhausted() const {
   });
 }
 
+// A source is asked again only once machine time has passed what it was last asked for, and
+// then as far ahead as it allows, so that a stored input is asked a few times a second rather
+// than at every wait.
 void Machine::pullEdges(std::uint64_t until) {
+  bool pulled = false;
+  nextPull_ = ~std::uint64_t{0};
   for (AttachedSignal& s : signals_) {
     if (s.source == nullptr) continue;
-    if (s.next == s.edges.size()) {
-      s.edges.clear();
-      s.next = 0;
+    if (until < s.askAgainAt) {
+      nextPull_ = std::min(nextPull_, s.askAgainAt);
+      continue;
     }
-    s.source->collectEdges(until, s.edges);
+    s.edges.erase(s.edges.begin(), s.edges.begin() + static_cast<std::ptrdiff_t>(s.next));
+    s.next = 0;
+    const std::uint64_t ahead = s.source->readAheadCounts();
+    const std::uint64_t asked = ahead > ~until ? ~std::uint64_t{0} : until + ahead;
+    s.source->collectEdges(asked, s.edges);
+    s.askAgainAt = asked == ~std::uint64_t{0} ? asked : asked + 1;
+    nextPull_ = std::min(nextPull_, s.askAgainAt);
+    pulled = true;
   }
-  findNextEdge();
+  if (pulled) findNextEdge();
 }
 
 void Machine::findNextEdge() {
   nextEdge_ = ~std::uint64_t{0};
+  portsWithEdges_ = 0;
   for (std::size_t i = 0; i < kComPorts; ++i) {
     const AttachedSignal& s = signals_[i];
-    if (s.next < s.edges.size() && s.edges[s.next] < nextEdge_) {
+    if (s.next == s.edges.size()) continue;
+    portsWithEdges_ |= 1u << i;
+    if (s.edges[s.next] < nextEdge_) {
       nextEdge_ = s.edges[s.next];
       nextEdgePort_ = i;
     }
@@ -150,17 +167,23 @@ void Machine::findNextEdge() {
 }
 
 void Machine::deliverEdge(std::size_t comIndex) {
-  ++signals_[comIndex].next;
+  AttachedSignal& s = signals_[comIndex];
+  ++s.next;
   uarts_[comIndex].toggleInput(kSignalInput);
   if (interruptsEnabled_ && pic_.interruptPending()) serviceInterrupts();
-  findNextEdge();
+  // Usually only one port hears a signal: then its next edge is the next of all.
+  if (portsWithEdges_ == 1u << comIndex && s.next < s.edges.size()) {
+    nextEdge_ = s.edges[s.next];
+  } else {
+    findNextEdge();
+  }
 }
 
 // Everything due up to `counts`, in time order: timer ticks and signal edges, each with the
 // clock at its own instant (an event the clock has already passed is taken at once).
 void Machine::runEventsUntil(std::uint64_t counts) {
   if (interruptsEnabled_ && pic_.interruptPending()) serviceInterrupts();  // raised from outside
-  if (anySignal_) pullEdges(counts);
+  if (anySignal_ && counts >= nextPull_) pullEdges(counts);
   for (;;) {
     const std::uint64_t next = std::min(nextTick_, nextEdge_);
     if (next > counts) return;

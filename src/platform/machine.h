@@ -4,7 +4,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -97,11 +96,55 @@ class Machine {
   bool signalsExhausted() const;
 
   // The I/O port bus: IN and OUT go to the device mapped at the port; an unmapped port
-  // reads FFh and ignores writes, as on a PC.
+  // reads FFh and ignores writes, as on a PC. Both are inline, and call the interrupt
+  // hardware directly (its classes are final), as every timer reading and every edge's
+  // handler goes through them; other devices are called through the port device interface.
   void mapPorts(std::uint16_t first, std::uint16_t last, PortDevice& device);
   void unmapPorts(std::uint16_t first, std::uint16_t last);
-  std::uint8_t in(std::uint16_t port);
-  void out(std::uint16_t port, std::uint8_t value);
+  std::uint8_t in(std::uint16_t port) {
+    const std::uint8_t owner = portOwner_[port];
+    std::uint8_t value = 0xFF;
+    if (owner == kPitDevice) {
+      value = pit_.readPort(port);
+    } else if (owner == kPicDevice) {
+      value = pic_.readPort(port);
+    } else if (owner >= kFirstUartDevice && owner < kFirstUartDevice + kComPorts) {
+      value = uarts_[owner - kFirstUartDevice].readPort(port);
+    } else if (owner != kNoDevice) [[unlikely]] {
+      value = devices_[owner]->readPort(port);
+    }
+    if (interruptsEnabled_ && pic_.interruptPending()) [[unlikely]] serviceInterrupts();
+    return value;
+  }
+  void out(std::uint16_t port, std::uint8_t value) {
+    const std::uint8_t owner = portOwner_[port];
+    if (owner == kPitDevice) {
+      pit_.writePort(port, value);
+    } else if (owner == kPicDevice) {
+      pic_.writePort(port, value);
+    } else if (owner >= kFirstUartDevice && owner < kFirstUartDevice + kComPorts) {
+      uarts_[owner - kFirstUartDevice].writePort(port, value);
+    } else if (owner != kNoDevice) [[unlikely]] {
+      devices_[owner]->writePort(port, value);
+    }
+    // Unmasking a line or enabling a UART may let a waiting request through at once.
+    if (interruptsEnabled_ && pic_.interruptPending()) [[unlikely]] serviceInterrupts();
+  }
+
+  // Channel 0 read the way the program reads it: the counter-latch command, the low byte and
+  // the high byte, with interrupts held off. Every pixel and every edge reads it, so when the
+  // timer's ports are its own the three accesses go to it at once; a request that came in
+  // meanwhile is taken at the end, as when interrupts come on again.
+  std::uint16_t readTimerCount() {
+    if (portOwner_[kPitControlPort] != kPitDevice || portOwner_[kPitChannel0Port] != kPitDevice) [[unlikely]] {
+      return readTimerCountOnTheBus();
+    }
+    pit_.writePort(kPitControlPort, kPitLatchChannel0);
+    const std::uint8_t low = pit_.readPort(kPitChannel0Port);
+    const std::uint8_t high = pit_.readPort(kPitChannel0Port);
+    if (interruptsEnabled_ && pic_.interruptPending()) [[unlikely]] serviceInterrupts();
+    return static_cast<std::uint16_t>(low | (high << 8));
+  }
 
   // The CPU's view of memory: a mapped window (such as the EGA/VGA planes) takes accesses to
   // its range while it is enabled; everything else is plain memory.
@@ -157,7 +200,7 @@ class Machine {
   void findNextEdge();
   void deliverEdge(std::size_t comIndex);
   void serviceInterrupts();
-  void updateComLine(std::size_t comIndex, bool level);
+  std::uint16_t readTimerCountOnTheBus();
 
   Pit8253 pit_{clock_};
   Pic8259 pic_;
@@ -172,15 +215,24 @@ class Machine {
   std::uint64_t nextTick_ = kTimerTickCounts;
   struct AttachedSignal {
     SignalSource* source = nullptr;
-    std::vector<std::uint64_t> edges;  // collected, not yet delivered
+    std::vector<std::uint64_t> edges;  // collected; those from `next` on are not yet delivered
     std::size_t next = 0;
+    std::uint64_t askAgainAt = 0;  // the edges up to just before this instant are collected
   };
   std::array<AttachedSignal, kComPorts> signals_{};
   bool anySignal_ = false;
+  std::uint64_t nextPull_ = 0;  // the first instant at which a source must be asked again
   std::uint64_t nextEdge_ = ~std::uint64_t{0};
   std::size_t nextEdgePort_ = 0;
-  // One entry per port: IN and OUT run for every timer read and every signal edge.
-  std::vector<PortDevice*> ports_ = std::vector<PortDevice*>(0x10000, nullptr);
+  unsigned portsWithEdges_ = 0;  // a bit for each port with edges not yet delivered
+  // IN and OUT run for every timer read and every signal edge: each port names its device by
+  // a byte, an index into devices_, where the interrupt hardware has fixed places.
+  static constexpr std::uint8_t kNoDevice = 0;
+  static constexpr std::uint8_t kPicDevice = 1;
+  static constexpr std::uint8_t kPitDevice = 2;
+  static constexpr std::uint8_t kFirstUartDevice = 3;
+  std::vector<std::uint8_t> portOwner_ = std::vector<std::uint8_t>(0x10000, kNoDevice);
+  std::vector<PortDevice*> devices_ = {nullptr, &pic_, &pit_, &uarts_[0], &uarts_[1], &uarts_[2], &uarts_[3]};
   struct Window {
     std::uint32_t first = 0;
     std::uint32_t length = 0;

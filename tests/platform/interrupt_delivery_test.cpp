@@ -2,6 +2,7 @@
 // also while the program waits for a key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -12,18 +13,25 @@
 namespace korva::platform {
 namespace {
 
-// A recording: a fixed list of edges, handed out as machine time reaches them.
+// A recording: a fixed list of edges, handed out as machine time reaches them, or up to
+// `readAhead` counts before.
 class ListedEdges final : public SignalSource {
  public:
-  explicit ListedEdges(std::vector<std::uint64_t> edges) : edges_(std::move(edges)) {}
+  explicit ListedEdges(std::vector<std::uint64_t> edges, std::uint64_t readAhead = 0)
+      : edges_(std::move(edges)), readAhead_(readAhead) {}
   void collectEdges(std::uint64_t until, std::vector<std::uint64_t>& out) override {
+    furthestAsked_ = std::max(furthestAsked_, until);
     while (next_ < edges_.size() && edges_[next_] <= until) out.push_back(edges_[next_++]);
   }
   bool exhausted() const override { return next_ == edges_.size(); }
+  std::uint64_t readAheadCounts() const override { return readAhead_; }
+  std::uint64_t furthestAsked() const { return furthestAsked_; }
 
  private:
   std::vector<std::uint64_t> edges_;
+  std::uint64_t readAhead_;
   std::size_t next_ = 0;
+  std::uint64_t furthestAsked_ = 0;
 };
 
 struct Heard {
@@ -90,28 +98,39 @@ TEST(EdgeDelivery, HandlerRunsOnlyWhenEveryGateIsOpen) {
   }
 }
 
+// Whether a source may be asked ahead of machine time (a stored one) or not (a live one, which
+// would block), each edge comes at its own instant, and a source is never asked further ahead
+// than it allows.
 TEST(EdgeDelivery, HandlersRunInTimeOrderWithTheTimerAtTheEdge) {
-  Machine machine;
-  ListedEdges com1({500, 2000, 2001, 70000});
-  ListedEdges com2({1000, 2000, 150000});
-  machine.attachSignal(0, com1);
-  machine.attachSignal(1, com2);
-  std::vector<Heard> heard;
-  hookPort(machine, 0, heard);
-  hookPort(machine, 1, heard);
-  // Small steps and one long one, as sampling loops and delays make them.
-  for (std::uint64_t t = 100; t <= 3000; t += 100) machine.advanceTo(t);
-  machine.advanceTo(200000);
+  constexpr std::uint64_t kAlways = ~std::uint64_t{0};
+  for (const auto& [ahead1, ahead2] : {std::pair<std::uint64_t, std::uint64_t>{0, 0}, {0, 1500}, {100000, kAlways}}) {
+    Machine machine;
+    ListedEdges com1({500, 2000, 2001, 70000}, ahead1);
+    ListedEdges com2({1000, 2000, 150000}, ahead2);
+    machine.attachSignal(0, com1);
+    machine.attachSignal(1, com2);
+    std::vector<Heard> heard;
+    hookPort(machine, 0, heard);
+    hookPort(machine, 1, heard);
+    // Small steps and one long one, as sampling loops and delays make them.
+    const auto advance = [&](std::uint64_t t) {
+      machine.advanceTo(t);
+      EXPECT_LE(com1.furthestAsked(), ahead1 == kAlways ? kAlways : t + ahead1) << ahead1;
+      EXPECT_LE(com2.furthestAsked(), ahead2 == kAlways ? kAlways : t + ahead2) << ahead2;
+    };
+    for (std::uint64_t t = 100; t <= 3000; t += 100) advance(t);
+    advance(200000);
 
-  const std::vector<std::pair<std::size_t, std::uint64_t>> expected = {{0, 500},  {1, 1000},  {0, 2000},  {1, 2000},
-                                                                       {0, 2001}, {0, 70000}, {1, 150000}};
-  ASSERT_EQ(heard.size(), expected.size());
-  for (std::size_t i = 0; i < heard.size(); ++i) {
-    EXPECT_EQ(heard[i].com, expected[i].first) << i;
-    EXPECT_EQ(heard[i].at, expected[i].second) << i;
-    EXPECT_EQ(heard[i].reading, Pit8253::countAt(expected[i].second)) << i;
+    const std::vector<std::pair<std::size_t, std::uint64_t>> expected = {{0, 500},  {1, 1000},  {0, 2000},  {1, 2000},
+                                                                         {0, 2001}, {0, 70000}, {1, 150000}};
+    ASSERT_EQ(heard.size(), expected.size()) << ahead1 << " " << ahead2;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+      EXPECT_EQ(heard[i].com, expected[i].first) << i;
+      EXPECT_EQ(heard[i].at, expected[i].second) << i;
+      EXPECT_EQ(heard[i].reading, Pit8253::countAt(expected[i].second)) << i;
+    }
+    EXPECT_TRUE(machine.signalsExhausted());
   }
-  EXPECT_TRUE(machine.signalsExhausted());
 }
 
 TEST(EdgeDelivery, AnEdgeWhileMaskedIsTakenWhenTheLineOpens) {

@@ -237,6 +237,28 @@ std::vector<Case> allCases() {
 
 INSTANTIATE_TEST_SUITE_P(Broadcasts, CaptureScenario, ::testing::ValuesIn(allCases()), caseName);
 
+// The file is decoded and demodulated ahead of the machine while it runs: however the two
+// meet in time, the same noisy recording gives the same picture file, byte for byte.
+TEST(CaptureCommand, TheSameRecordingGivesTheSamePictureFileOnEveryRun) {
+  KorvaFolder folder;
+  writeSourcePicture(folder.path() / "source.pgm");
+  const std::string encode = "'" + std::string(KORVA_BIN_DIR) + "/korva-encode' --noise 10 '" +
+                             (folder.path() / "source.pgm").string() + "' '" +
+                             (folder.path() / "broadcast.wav").string() + "'";
+  ASSERT_EQ(std::system(encode.c_str()), 0) << encode;
+  std::vector<std::vector<std::uint8_t>> files;
+  for (const char* name : {"ONE", "TWO"}) {
+    const KorvaRun run = folder.run("KEY C\nWAIT 300000\nKEY Esc\nKEY W\nTYPE " + std::string(name) +
+                                        "\nKEY Enter\nKEY Q\n",
+                                    {"--com1", "file:broadcast.wav"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    files.push_back(readFileBytes(folder.path() / (std::string(name) + ".FAX")));
+  }
+  EXPECT_GT(readFaxPicture(folder.path() / "ONE.FAX").lineCount, kRows);
+  EXPECT_GT(files[0].size(), 88u);
+  EXPECT_TRUE(files[0] == files[1]);
+}
+
 // COM1 hears nothing: a picture of white lines until a key ends it.
 TEST(CaptureCommand, AnUnsavedPictureAnsweredNKeepsThePictureAndBringsTheMenuBack) {
   KorvaFolder folder;

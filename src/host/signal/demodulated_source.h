@@ -2,13 +2,21 @@
 // sound card) go through the software tone demodulator, and its edge instants, taken back by
 // the demodulator's filter delay, become machine time: sample time t seconds is machine time
 // origin + t x 2,386,364 counts.
+//
+// A stored input is decoded and demodulated on a thread of its own, a bounded queue of blocks
+// ahead of the machine, so that the two share the work of a reception. The blocks are always
+// the same, so the edges are too, whatever the threads' timing. A live input is read on the
+// caller's thread, only as far as machine time asks.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dsp/snr_estimator.h"
@@ -43,18 +51,44 @@ class SampleInput {
 class DemodulatedSource final : public platform::SignalSource {
  public:
   DemodulatedSource(std::unique_ptr<SampleInput> input, std::uint64_t originCounts);
+  ~DemodulatedSource() override;
+  DemodulatedSource(const DemodulatedSource&) = delete;
+  DemodulatedSource& operator=(const DemodulatedSource&) = delete;
 
   void collectEdges(std::uint64_t until, std::vector<std::uint64_t>& edges) override;
-  bool exhausted() const override { return ended_ && pending_.empty(); }
+  bool exhausted() const override { return ended_ && nextPending_ == pending_.size(); }
+  // A stored input may be asked well ahead; a live one only up to where machine time is.
+  std::uint64_t readAheadCounts() const override { return readAhead_ ? kReadAheadCounts : 0; }
 
+  // Samples whose edges have reached the machine's side.
   std::uint64_t samplesRead() const { return samplesRead_; }
 
-  // Reports the signal estimate and what happens to the input, as `name` ("COM1 audio").
+  // Reports the signal estimate and what happens to the input, as `name` ("COM1 audio"). Called
+  // before the first collectEdges: the read-ahead thread uses what it sets.
   void reportTo(platform::HostStatus& status, const std::string& name);
 
  private:
-  // Machine time of the first sample not yet read.
-  std::uint64_t inputTime() const;
+  // A tenth of a second of machine time.
+  static constexpr std::uint64_t kReadAheadCounts = 238'636;
+
+  // The edges of one block of input, and the samples read up to its end.
+  struct Block {
+    std::vector<std::uint64_t> edges;
+    std::uint64_t samplesAfter = 0;
+    bool last = false;  // the input has ended
+  };
+
+  // Machine time of the sample after `samples` read.
+  std::uint64_t timeAfter(std::uint64_t samples) const;
+  // Reads and demodulates up to `want` samples after `samples`; `block.last` when none came.
+  void demodulateBlock(std::size_t want, std::uint64_t samples, Block& block);
+  // The read-ahead thread: blocks of the stored input into the queue, until it ends.
+  void readAhead();
+  // The next block from the queue, waiting for it when the thread is behind.
+  void takeBlock();
+  // Takes a demodulated block's edges, samples and end.
+  void take(const Block& block);
+  void addPending(const std::vector<std::uint64_t>& edges);
 
   std::unique_ptr<SampleInput> input_;
   std::uint64_t origin_;
@@ -64,11 +98,20 @@ class DemodulatedSource final : public platform::SignalSource {
   std::uint64_t lookahead_;  // an edge is known only a little after its instant
   std::uint64_t samplesRead_ = 0;
   bool ended_ = false;
-  std::vector<float> block_;
+  std::vector<float> samples_;
   std::vector<double> found_;
-  std::deque<std::uint64_t> pending_;
+  std::vector<std::uint64_t> pending_;  // demodulated; those from nextPending_ on not yet collected
+  std::size_t nextPending_ = 0;
   platform::HostStatus* status_ = nullptr;
   std::unique_ptr<dsp::SnrEstimator> estimator_;
+
+  // The queue between the read-ahead thread and the machine.
+  bool readAhead_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Block> queue_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts when everything it uses is there
 };
 
 }  // namespace korva::host

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 namespace korva::host {
 
@@ -60,6 +61,8 @@ std::unique_ptr<FileInput> FileInput::open(const std::string& path, std::string&
   SF_BROADCAST_INFO broadcast{};
   const bool hasBroadcast = sf_command(handle->file, SFC_GET_BROADCAST_INFO, &broadcast, sizeof broadcast) == SF_TRUE;
   auto input = std::make_unique<FileInput>(std::move(handle), info.samplerate, info.channels);
+  std::error_code ignored;
+  input->fifo_ = std::filesystem::is_fifo(path, ignored);
   if (hasBroadcast) {
     input->recordingStart_ =
         parseOrigination(std::string(broadcast.origination_date, strnlen(broadcast.origination_date, 10)),

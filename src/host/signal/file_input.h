@@ -20,7 +20,9 @@ class FileInput final : public SampleInput {
   FileInput& operator=(const FileInput&) = delete;
 
   double sampleRate() const override { return rate_; }
-  bool live() const override { return false; }
+  // A FIFO gives what its writer sends when it sends it, as a pipe does: nothing reads ahead
+  // of a writer that may stall, so the program can always end.
+  bool live() const override { return fifo_; }
   std::size_t read(std::span<float> out) override;
 
   // When the recording began, if the file says (the origination date and time of a
@@ -34,6 +36,7 @@ class FileInput final : public SampleInput {
   std::unique_ptr<Handle> handle_;
   double rate_;
   int channels_;
+  bool fifo_ = false;
   std::vector<float> frames_;
   std::optional<platform::LocalTime> recordingStart_;
 };

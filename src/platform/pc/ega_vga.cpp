@@ -140,6 +140,17 @@ void EgaVga::writeMemory(std::uint32_t offset, std::uint8_t value) {
   const int writeMode = graphics_[ega_gc::kMode] & 0x03;
   const std::uint8_t mask = graphics_[ega_gc::kBitMask];
   const std::uint8_t mapMask = sequencer_[kSequencerMapMask];
+  // Write mode 2 with the data unchanged by the function select: each plane takes its colour
+  // bit where the bit mask is set and keeps its latch elsewhere. The live picture draws every
+  // sample this way.
+  if (writeMode == 2 && (graphics_[ega_gc::kDataRotate] & 0x18) == 0) {
+    for (std::size_t plane = 0; plane < planes_.size(); ++plane) {
+      if ((mapMask & (1u << plane)) == 0) continue;
+      const std::uint8_t colour = (value & (1u << plane)) != 0 ? mask : 0x00;
+      planes_[plane][offset] = static_cast<std::uint8_t>(colour | (latches_[plane] & ~mask));
+    }
+    return;
+  }
   for (std::size_t plane = 0; plane < planes_.size(); ++plane) {
     if ((mapMask & (1u << plane)) == 0) continue;
     const std::uint8_t latch = latches_[plane];

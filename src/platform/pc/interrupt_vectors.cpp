@@ -7,6 +7,7 @@ namespace korva::platform {
 void InterruptHandlers::place(FarPointer at, InterruptHandler handler) {
   remove(at);
   entries_.push_back({at, std::move(handler)});
+  lastFound_ = nullptr;
 }
 
 FarPointer InterruptHandlers::add(InterruptHandler handler) {
@@ -18,14 +19,7 @@ FarPointer InterruptHandlers::add(InterruptHandler handler) {
 
 void InterruptHandlers::remove(FarPointer at) {
   std::erase_if(entries_, [&](const Entry& e) { return e.at == at; });
-}
-
-const InterruptHandler* InterruptHandlers::find(FarPointer at) const {
-  // A handful of entries: a straight search beats any map here.
-  for (const Entry& e : entries_) {
-    if (e.at == at) return &e.handler;
-  }
-  return nullptr;
+  lastFound_ = nullptr;
 }
 
 }  // namespace korva::platform

@@ -43,13 +43,31 @@ class InterruptHandlers {
  public:
   static constexpr std::uint16_t kProgramCodeSegment = 0x1000;
 
+  InterruptHandlers() = default;
+  // The kept answer points into this object's own entries.
+  InterruptHandlers(const InterruptHandlers&) = delete;
+  InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+
   // Places a handler at the given far pointer (replacing one already there).
   void place(FarPointer at, InterruptHandler handler);
   // Places a handler at the next free address of the program's code segment.
   FarPointer add(InterruptHandler handler);
   void remove(FarPointer at);
   // The handler at a far pointer, or nullptr when no code is there.
-  const InterruptHandler* find(FarPointer at) const;
+  // Every edge's interrupt asks for the same handler again: the last answer is kept until
+  // the entries change.
+  const InterruptHandler* find(FarPointer at) const {
+    if (lastFound_ != nullptr && lastAt_ == at) return lastFound_;
+    // A handful of entries: a straight search beats any map here.
+    for (const Entry& e : entries_) {
+      if (e.at == at) {
+        lastAt_ = at;
+        lastFound_ = &e.handler;
+        return lastFound_;
+      }
+    }
+    return nullptr;
+  }
 
  private:
   struct Entry {
@@ -57,6 +75,8 @@ class InterruptHandlers {
     InterruptHandler handler;
   };
   std::vector<Entry> entries_;
+  mutable FarPointer lastAt_;
+  mutable const InterruptHandler* lastFound_ = nullptr;
   std::uint16_t nextOffset_ = 0x0100;
 };
 

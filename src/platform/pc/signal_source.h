@@ -16,6 +16,10 @@ class SignalSource {
   virtual void collectEdges(std::uint64_t until, std::vector<std::uint64_t>& edges) = 0;
   // True once the source can never give another edge (a file or pipe at its end).
   virtual bool exhausted() const = 0;
+  // How far past the instant machine time has reached the source may be asked for its edges
+  // without waiting for input that has not arrived: a stored input well ahead, so that the
+  // machine asks seldom; a live one not at all.
+  virtual std::uint64_t readAheadCounts() const { return 0; }
 };
 
 }  // namespace korva::platform

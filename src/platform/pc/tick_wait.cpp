@@ -1,18 +1,11 @@
 #include "platform/pc/tick_wait.h"
 
+#include <cstdint>
+
 #include "platform/machine.h"
-#include "platform/pc/pit8253.h"
 #include "platform/pc/wrap16.h"
 
 namespace korva::platform {
-
-std::uint16_t readTimerCount(Machine& machine) {
-  const InterruptsOff off(machine);
-  machine.out(kPitControlPort, kPitLatchChannel0);
-  const std::uint8_t low = machine.in(kPitChannel0Port);
-  const std::uint8_t high = machine.in(kPitChannel0Port);
-  return static_cast<std::uint16_t>(low | (high << 8));
-}
 
 void waitTick(Machine& machine, std::uint16_t& deadline, std::int16_t step) {
   for (;;) {
@@ -20,8 +13,12 @@ void waitTick(Machine& machine, std::uint16_t& deadline, std::int16_t step) {
     const std::int16_t difference = wrapToInt16(wrapDifference16(deadline, now));
     if (difference > step) break;
     // The difference grows as the count falls: straight to the instant it exceeds the step.
-    machine.advanceTo(
-        Pit8253::instantAfterFall(machine.clock().now(), static_cast<std::uint64_t>(step + 1 - difference)));
+    // Arrived there, the reading passes the test (one or two counts past the step); it is read
+    // again only when the host took the clock further, or a step of 32767 would wrap.
+    const std::uint64_t due =
+        Pit8253::instantAfterFall(machine.clock().now(), static_cast<std::uint64_t>(step + 1 - difference));
+    machine.advanceTo(due);
+    if (machine.clock().now() == due && step < INT16_MAX) break;
   }
   deadline = wrapDifference16(deadline, static_cast<std::uint16_t>(step));
 }

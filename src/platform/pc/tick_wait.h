@@ -4,11 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/machine.h"
+
 namespace korva::platform {
 
-class Machine;
-
-std::uint16_t readTimerCount(Machine& machine);
+inline std::uint16_t readTimerCount(Machine& machine) {
+  return machine.readTimerCount();
+}
 
 // Waits until (deadline - reading), as a signed 16-bit number, is greater than `step`, then
 // moves the deadline on by exactly `step`, so that a late call shortens the next wait instead

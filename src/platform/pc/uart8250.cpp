@@ -1,69 +1,6 @@
 #include "platform/pc/uart8250.h"
 
 namespace korva::platform {
-namespace {
-
-struct InputBits {
-  std::uint8_t level;
-  std::uint8_t delta;
-};
-
-constexpr InputBits bitsOf(ModemInput input) {
-  switch (input) {
-    case ModemInput::Cts: return {uart::kMsrCts, uart::kMsrDeltaCts};
-    case ModemInput::Dsr: return {uart::kMsrDsr, uart::kMsrDeltaDsr};
-    case ModemInput::Ri: return {uart::kMsrRi, uart::kMsrTrailingRi};
-    case ModemInput::Dcd: return {uart::kMsrDcd, uart::kMsrDeltaDcd};
-  }
-  return {0, 0};
-}
-
-}  // namespace
-
-void Uart8250::setInput(ModemInput input, bool asserted) {
-  const InputBits bits = bitsOf(input);
-  const bool was = (msr_ & bits.level) != 0;
-  if (was == asserted) return;
-  msr_ = static_cast<std::uint8_t>(asserted ? msr_ | bits.level : msr_ & ~bits.level);
-  // Ring indicator reports only its trailing edge; the other inputs every change.
-  if (input != ModemInput::Ri || !asserted) msr_ |= bits.delta;
-  updateOutput();
-}
-
-void Uart8250::toggleInput(ModemInput input) {
-  setInput(input, (msr_ & bitsOf(input).level) == 0);
-}
-
-void Uart8250::updateOutput() {
-  const bool condition = (ier_ & uart::kIerModemStatus) != 0 && (msr_ & uart::kMsrDeltas) != 0;
-  const bool output = condition && (mcr_ & uart::kMcrOut2) != 0;
-  if (output == output_) return;
-  output_ = output;
-  if (interruptChanged_) interruptChanged_(output_);
-}
-
-std::uint8_t Uart8250::readPort(std::uint16_t port) {
-  const bool dlab = (lcr_ & uart::kLcrDivisorLatch) != 0;
-  switch (static_cast<std::uint16_t>(port - base_)) {
-    case uart::kData: return dlab ? static_cast<std::uint8_t>(divisor_ & 0xFF) : 0;
-    case uart::kInterruptEnable: return dlab ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
-    case uart::kInterruptId: {
-      const bool condition = (ier_ & uart::kIerModemStatus) != 0 && (msr_ & uart::kMsrDeltas) != 0;
-      return condition ? 0x00 : 0x01;  // 00b = modem status; bit 0 set = nothing pending
-    }
-    case uart::kLineControl: return lcr_;
-    case uart::kModemControl: return mcr_;
-    case uart::kLineStatus: return 0x60;  // transmitter holding and shift registers empty
-    case uart::kModemStatus: {
-      const std::uint8_t value = msr_;
-      msr_ = static_cast<std::uint8_t>(msr_ & ~uart::kMsrDeltas);
-      updateOutput();
-      return value;
-    }
-    case uart::kScratch: return scratch_;
-    default: return 0xFF;
-  }
-}
 
 void Uart8250::writePort(std::uint16_t port, std::uint8_t value) {
   const bool dlab = (lcr_ & uart::kLcrDivisorLatch) != 0;
