@@ -79,7 +79,7 @@ std::unique_ptr<host::HeadlessHost> makeHeadlessHost(const app::Options& options
 
 // Opens what every COM port hears and attaches it. A source that cannot be opened stops
 // start-up before anything is written.
-bool attachSignals(const app::Options& options, platform::Machine& machine,
+bool attachSignals(const app::Options& options, platform::Machine& machine, std::uint64_t origin,
                    std::array<std::unique_ptr<platform::SignalSource>, platform::kComPorts>& sources,
                    std::optional<platform::LocalTime>& recordingStart) {
   for (std::size_t i = 0; i < platform::kComPorts; ++i) {
@@ -92,7 +92,7 @@ bool attachSignals(const app::Options& options, platform::Machine& machine,
     }
     std::string error;
     auto opened =
-        host::openSignalSource(wanted, machine.clock().now(), options.headless, error, &machine.status(), port);
+        host::openSignalSource(wanted, origin, options.headless, error, &machine.status(), port);
     if (!opened) {
       std::cerr << "korva: cannot open the signal source " << wanted.text << " for COM" << i + 1 << ": " << error
                 << "\n";
@@ -179,8 +179,10 @@ int main(int argc, char** argv) {
 
   std::array<std::unique_ptr<platform::SignalSource>, platform::kComPorts> signalSources;
   std::optional<platform::LocalTime> recordingStart;
-  const std::uint64_t signalOrigin = machine.clock().now();
-  if (!attachSignals(runOptions, machine, signalSources, recordingStart)) return 2;
+  const std::uint64_t signalOrigin =
+      machine.clock().now() +
+      (options->receive.empty() ? 0 : app::kRecordingLeadSeconds * platform::kTimerCountsPerSecond);
+  if (!attachSignals(runOptions, machine, signalOrigin, signalSources, recordingStart)) return 2;
   // The battery clock: a recording's own start time where it has one, so that a run on a
   // file is the same every time; the host's local time otherwise, followed live in a window
   // run and taken once (then moved by machine time) in a headless run.

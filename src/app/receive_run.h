@@ -15,6 +15,11 @@ namespace korva::app {
 // The stem of the numbered pictures: RX01.FAX, RX02.FAX, ...
 inline constexpr const char* kReceiveStem = "RX";
 
+// AutoStart listens for a start tone only once its receiver has settled, 12 s after it
+// starts; the recording begins this much later in machine time, so that a start tone at its
+// very first sample is heard.
+inline constexpr std::uint64_t kRecordingLeadSeconds = 15;
+
 // The keys that start the run.
 std::string receiveStartScript();
 
