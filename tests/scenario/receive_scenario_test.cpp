@@ -131,6 +131,19 @@ TEST(ReceiveScenario, ThreeBroadcastsGiveThreeFaxAndThreePngFilesThatMatchTheirS
   EXPECT_TRUE(std::regex_search(run.output, signal)) << run.output;
 }
 
+// Recordings often begin with the start tone itself: it is heard all the same.
+TEST(ReceiveScenario, AStartToneAtTheRecordingsFirstSampleIsHeard) {
+  KorvaFolder folder;
+  writeSourcePicture(folder.path() / "chart.pgm");
+  ASSERT_EQ(folder.runShell(std::string("'") + KORVA_BIN_DIR + "/korva-encode' --lead 0 chart.pgm at-once.wav").exitCode,
+            0);
+  const KorvaRun run = folder.runShell("./korva --receive at-once.wav --out received");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // 5 s of start tone and 10 s of phasing: the picture from 0:00:15.
+  const std::regex summary("C:\\\\RX01\\.FAX C:\\\\RX01\\.PNG: 6[0-9] lines, 0:00:1[5-6] to ");
+  EXPECT_TRUE(std::regex_search(run.output, summary)) << run.output;
+}
+
 TEST(ReceiveScenario, ARecordingWithoutAStartToneHasNoPictureAndEndsWithZero) {
   KorvaFolder folder;
   writeSourcePicture(folder.path() / "chart.pgm");
