@@ -30,7 +30,9 @@ TEST(KeyScript, RejectsBadLinesWithTheirNumber) {
     const char* text;
     int line;
   } cases[] = {{"KEY L\nPRESS X\n", 2}, {"KEY Banana\n", 1}, {"KEY L x0\n", 1}, {"WAIT soon\n", 1},
-               {"\n\nSNAP ../escape\n", 3}, {"TYPE caf\xc3\xa9\n", 1}};
+               {"\n\nSNAP ../escape\n", 3}, {"TYPE caf\xc3\xa9\n", 1},
+               // A count that would take more memory than the run has (found by fuzzing).
+               {"KEY A x999999999\n", 1}, {"KEY A x600000\nKEY B x600000\n", 2}};
   for (const auto& c : cases) {
     const auto parsed = parseKeyScript(c.text);
     ASSERT_TRUE(std::holds_alternative<ScriptError>(parsed)) << c.text;

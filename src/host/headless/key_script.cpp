@@ -5,6 +5,9 @@
 namespace korva::host {
 namespace {
 
+// Repeats are expanded here, so a count must not ask for more memory than a run can have.
+constexpr std::size_t kMaxScriptKeys = 1'000'000;
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -70,6 +73,9 @@ std::variant<std::vector<ScriptItem>, ScriptError> parseKeyScript(std::string_vi
         if (!count.starts_with('x') || !parseCount(count.substr(1), repeat) || repeat == 0) {
           return fail("expected a repeat count such as x5");
         }
+      }
+      if (repeat > kMaxScriptKeys || items.size() > kMaxScriptKeys - repeat) {
+        return fail("more than 1000000 keys in the script");
       }
       items.insert(items.end(), repeat, key);
     } else if (verb == "TYPE") {
