@@ -221,7 +221,8 @@ void DosFiles::removeStaleTemporaries(const std::string& hostFolder) {
   for (const auto& entry : listing.value) {
     if (entry.kind != HostEntryKind::File) continue;
     const auto tag = temporaryRunTag(entry.name);
-    // A tagless one is from a version that never took a tag and cannot be alive any more.
+    // A tagless one was left by an earlier version of the program, which named them by a count
+    // alone; no run of this one is writing it.
     if (tag && (tag->empty() || !host_.runAlive(*tag))) host_.remove(joinHost(hostFolder, entry.name));
   }
 }
