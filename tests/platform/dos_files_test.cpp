@@ -425,10 +425,18 @@ TEST_F(DosFilesTest, LeftoverTemporariesNeitherBlockACreateNorOutliveTheNextStar
   for (const char* name : {".WX.FAX.tmp", ".notes.tmp", "WX.FAX"}) putHostFile(name, "not ours");
   putHostFile(".wx.fax." + gone + "-1.tmp", "not ours: DOS names are upper case");
   std::sort(kept.begin(), kept.end());
+  // In another folder they go when the run first creates a file there.
+  putHostFile("PICS/.OLD.FAX.7.tmp", "tagless");
+  putHostFile("PICS/.OLD.FAX." + gone + "-3.tmp", "gone");
+  kept.push_back("PICS");
+  std::sort(kept.begin(), kept.end());
 
   DosFiles started{posix};
   started.mapDrive('C', root().string());
   EXPECT_EQ(hostNames(), kept);
+  EXPECT_EQ(hostNames("PICS").size(), 2u);
+  EXPECT_EQ(writeThroughDos("PICS\\NEW.FAX", "n"), DosError::None);  // through the fixture's DosFiles
+  EXPECT_EQ(hostNames("PICS"), (Names{"NEW.FAX"}));
   const auto handle = started.create("WX.FAX");
   ASSERT_TRUE(handle.ok()) << static_cast<int>(handle.error);
   started.write(handle.value, bytesOf("new"));

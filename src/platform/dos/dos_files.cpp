@@ -216,6 +216,7 @@ void DosFiles::mapDrive(char letter, std::string hostFolder) {
 }
 
 void DosFiles::removeStaleTemporaries(const std::string& hostFolder) {
+  if (!cleanFolders_.insert(hostFolder).second) return;
   const auto listing = host_.list(hostFolder);
   if (!listing.ok()) return;
   for (const auto& entry : listing.value) {
@@ -410,6 +411,7 @@ DosResult<std::uint16_t> DosFiles::create(std::string_view name) {
   file.access = DosAccess::ReadWrite;
   file.replacing = true;
   file.targetPath = joinHost(folder, entry ? entry->name : location.value.dosName);
+  removeStaleTemporaries(folder);
   // Names already taken (by other runs, or left by this one) are stepped over, however many.
   while (!file.file) {
     file.tempPath = joinHost(folder, temporaryName(location.value.dosName, runTag_, ++temporaryCounter_));

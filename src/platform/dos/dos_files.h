@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,7 +91,8 @@ class DosFiles {
 
   // Drive letters map to host folders; C: must be mapped (the app maps it to the folder the
   // program started in). Letters in either case; mapping again moves the drive to its root.
-  // Mapping removes the temporaries that runs no longer alive left in the drive's root.
+  // Mapping removes the temporaries that runs no longer alive left in the drive's root, and
+  // the first create in another folder those in that folder.
   void mapDrive(char letter, std::string hostFolder);
   bool driveExists(char letter) const;
   char currentDrive() const;  // 'C' at start
@@ -179,6 +181,7 @@ class DosFiles {
   bool hasFreeHandle() const;
   std::uint16_t allocateHandle(OpenFile file);
   void dropTemporary(OpenFile& file);
+  // Once a run for each folder.
   void removeStaleTemporaries(const std::string& hostFolder);
 
   HostFiles& host_;
@@ -186,6 +189,7 @@ class DosFiles {
   char currentDrive_ = 'C';
   std::array<std::optional<OpenFile>, kHandleCount> handles_;
   std::string runTag_;
+  std::set<std::string> cleanFolders_;  // host folders whose stale temporaries are gone
   std::uint64_t temporaryCounter_ = 0;
 };
 
