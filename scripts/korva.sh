@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs what KORVA needs on Debian 12, builds it, and runs it (run, with the demonstration
-# broadcast on COM1) or its tests (test).
+# broadcast on COM1) or its tests (test: the suite, the suite under the sanitizers, and a short
+# run of each fuzz target when clang and its libFuzzer can be had).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libsdl2-dev libsndfile1-dev libliquid-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev vgabios console-data)
 
+# The fuzz targets need clang and its runtime libraries (libFuzzer); without them the tests run
+# all the same.
+fuzz_packages=(clang libclang-rt-14-dev)
+
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -26,7 +31,7 @@ werror=OFF
 
 case "${1:-}" in
   run)
-    install_missing
+    install_missing "${packages[@]}"
     cmake -S . -B build -DKORVA_WERROR="$werror" >/dev/null
     cmake --build build -j "$jobs" --target korva korva_overlay_module korva_demo
     shift
@@ -39,13 +44,23 @@ case "${1:-}" in
     exec ../build/bin/korva --com1 file:../build/demo/KORVA-DEMO.WAV "$@"
     ;;
   test)
-    install_missing
+    install_missing "${packages[@]}"
     cmake -S . -B build -DKORVA_WERROR="$werror"
     cmake --build build -j "$jobs"
     ctest --test-dir build --output-on-failure -j "$jobs"
     cmake -S . -B build-sanitize -DKORVA_SANITIZE=ON -DKORVA_BENCH=OFF -DKORVA_WERROR="$werror"
     cmake --build build-sanitize -j "$jobs"
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    install_missing "${fuzz_packages[@]}" || true
+    if command -v clang++ >/dev/null && echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |
+        clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+      # clang warns where GCC does not; the fuzz build is there to find faults, not warnings.
+      CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKORVA_FUZZ=ON -DKORVA_TESTS=OFF -DKORVA_BENCH=OFF
+      cmake --build build-fuzz -j "$jobs" --target korva_fuzz_targets
+      ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
+    else
+      echo "korva.sh: no clang with libFuzzer: the fuzz targets are not built" >&2
+    fi
     ;;
   *)
     echo "usage: $0 run [korva options] | test" >&2

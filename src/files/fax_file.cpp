@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/configuration.h"
+#include "files/typed_name.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
 #include "ui/auto_start_state.h"
@@ -68,6 +69,11 @@ WriteOutcome PictureFiles::write(Picture& picture, std::string_view name, bool r
   if (path.find('.') == std::string::npos) path += kFaxExtension;
   path = prefixed(state_, path);
 
+  if (const auto refused = refusedTypedName(dos_, path)) {
+    showMessage(screen_.console, *refused + std::string(kPressAnyKey));
+    if (!autoStart_.autoStartOn) screen_.textEntry.getKey();
+    return WriteOutcome::Failed;
+  }
   if (const auto existing = dos_.open(path, platform::DosAccess::Read); existing.ok()) {
     dos_.close(existing.value);
     if (!replaceSilently) {

@@ -23,7 +23,7 @@ namespace korva::files {
 enum class WriteOutcome : std::uint8_t {
   Written,   // the file is complete on disk
   Declined,  // an existing file was not to be replaced
-  Failed,    // it could not be created or written; any old file stays as it was
+  Failed,    // it was refused, or could not be created or written; any old file stays as it was
 };
 
 // Reads and writes pictures under the file prefix, with the settings whose display mode and
@@ -35,7 +35,8 @@ class PictureFiles {
       : screen_(screen), dos_(dos), configuration_(configuration), state_(state), autoStart_(autoStart) {}
 
   // Writes the picture. A name without "." gets ".FAX"; a name that does not start with "\"
-  // and has no ":" second gets the file prefix. Asks before replacing unless replaceSilently.
+  // and has no ":" second gets the file prefix. A name off drive C: or of one of the program's
+  // own files is refused (see refusedTypedName). Asks before replacing unless replaceSilently.
   // An existing file is replaced only once the new one is complete. The outcome shows on the
   // screen and in currentFileName (fully qualified); the picture counts as saved only when
   // it was written.

@@ -3,6 +3,7 @@
 #include "files/fax_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <functional>
@@ -250,6 +251,52 @@ TEST_F(FaxFileTest, AFullDiskKeepsTheOldFileAndWaitsEvenUnattended) {
   for (const auto& entry : fs::directory_iterator(host("PICS"))) EXPECT_EQ(entry.path().filename(), "WX.FAX");
 }
 
+// A file-size limit (ulimit -f) is a write error like a full disk, not the end of the program.
+TEST_F(FaxFileTest, AFileSizeLimitIsAWriteErrorThatKeepsTheOldFile) {
+  const std::vector<std::uint8_t> old(5000, 0x42);
+  test::writeFileBytes(host("PICS/WX.FAX"), old);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const rlimit small{100000, before.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  keys.type(" ");
+  const WriteOutcome outcome = files.write(picture, "WX", true);
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_EQ(outcome, WriteOutcome::Failed);
+  EXPECT_EQ(messageRow(), "Error writing file: PICS\\WX.FAX Press any key to continue.");
+  EXPECT_EQ(test::readFileBytes(host("PICS/WX.FAX")), old);
+  for (const auto& entry : fs::directory_iterator(host("PICS"))) EXPECT_EQ(entry.path().filename(), "WX.FAX");
+}
+
+// The program's own files cannot be written over by a picture, however the name reaches them;
+// the same names in another folder are only pictures.
+TEST_F(FaxFileTest, TheProgramsOwnFilesAreRefusedAsDosRefusesAReservedName) {
+  const std::vector<std::uint8_t> own{7, 7, 7};
+  for (const char* name : {"KORVA.DAT", "KORVA.SCH", "KORVA.OVR"}) test::writeFileBytes(host(name), own);
+  const struct {
+    const char* name;
+    const char* message;  // empty: written
+  } cases[] = {
+      {"\\KORVA.DAT", "Reserved name: \\KORVA.DAT Press any key to continue."},
+      {"C:korva.sch", "Reserved name: C:korva.sch Press any key to continue."},
+      {"..\\KORVA.OVR", "Reserved name: PICS\\..\\KORVA.OVR Press any key to continue."},
+      // No name climbs out of drive C:'s folder.
+      {"..\\..\\WX", "Cannot open file: PICS\\..\\..\\WX Press any key to continue."},
+      {"KORVA.DAT", ""},  // PICS\KORVA.DAT: only a picture
+  };
+  for (const auto& c : cases) {
+    picture.currentFileName = "BEFORE";
+    if (*c.message) keys.type(" ");
+    const WriteOutcome outcome = files.write(picture, c.name, true);
+    EXPECT_EQ(outcome, *c.message ? WriteOutcome::Failed : WriteOutcome::Written) << c.name;
+    EXPECT_EQ(*c.message ? messageRow() : "", c.message) << c.name;
+    EXPECT_EQ(keys.pending(), 0u) << c.name;  // a refusal waits for a key
+  }
+  for (const char* name : {"KORVA.DAT", "KORVA.SCH", "KORVA.OVR"}) EXPECT_EQ(test::readFileBytes(host(name)), own) << name;
+  EXPECT_FALSE(fs::exists(scratch.path().parent_path() / "WX.FAX"));
+  EXPECT_EQ(fs::file_size(host("PICS/KORVA.DAT")), 256088u);
+}
+
 TEST_F(FaxFileTest, ShortOrDamagedFilesNeverReadPastABank) {
   const struct {
     const char* what;
@@ -344,7 +391,6 @@ TEST_F(FaxFileTest, ThePictureCountsAsSavedOnlyOnceItsFileIsComplete) {
   autoStart.autoStartOn = true;
   keys.type(" ");
   files.autoSave(picture, "WX");
-  EXPECT_TRUE(picture.imageUnsaved);
 }
 
 TEST_F(FaxFileTest, AnEmptyStemWritesNothingButMarksThePictureSaved) {

@@ -69,6 +69,8 @@ TEST(KeyScript, RejectsBadLinesWithTheirNumberAndReason) {
       {"KEY L x-1\n", 1, "such as x5"},
       {"KEY L x4294967296\n", 1, "more than the host can count"},
       {"KEY L x99999999999999999999\n", 1, "more than the host can count"},
+      // A count that once ran the parser out of memory (found by fuzzing).
+      {"KEY A x999999999999\n", 1, "more than the host can count"},
       {"WAIT soon\n", 1, "milliseconds"},
       {"WAIT 4294967296\n", 1, "milliseconds"},
       {"\n\nSNAP ../escape\n", 3, "without folders"},

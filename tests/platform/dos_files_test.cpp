@@ -409,6 +409,42 @@ TEST_F(DosFilesTest, FailedReplacementLosesNothing) {
   }
 }
 
+// Temporaries left by runs that were killed neither block a create, however many there are,
+// nor outlive the next start; a live run's temporaries and anything that is not one of ours
+// stay.
+TEST_F(DosFilesTest, LeftoverTemporariesNeitherBlockACreateNorOutliveTheNextStart) {
+  const std::string alive = posix.runTag();
+  const std::string gone = "2147483646";  // past any pid_max: no such process
+  Names kept = {".WX.FAX.tmp", ".notes.tmp", ".wx.fax." + gone + "-1.tmp", "WX.FAX"};
+  for (int n = 1; n <= 150; ++n) {
+    putHostFile(".WX.FAX." + std::to_string(n) + ".tmp", "tagless, from an older run");
+    putHostFile(".WX.FAX." + gone + "-" + std::to_string(n) + ".tmp", "from a run that is gone");
+    putHostFile(".WX.FAX." + alive + "-" + std::to_string(n) + ".tmp", "still being written");
+    kept.push_back(".WX.FAX." + alive + "-" + std::to_string(n) + ".tmp");
+  }
+  for (const char* name : {".WX.FAX.tmp", ".notes.tmp", "WX.FAX"}) putHostFile(name, "not ours");
+  putHostFile(".wx.fax." + gone + "-1.tmp", "not ours: DOS names are upper case");
+  std::sort(kept.begin(), kept.end());
+  // In another folder they go when the run first creates a file there.
+  putHostFile("PICS/.OLD.FAX.7.tmp", "tagless");
+  putHostFile("PICS/.OLD.FAX." + gone + "-3.tmp", "gone");
+  kept.push_back("PICS");
+  std::sort(kept.begin(), kept.end());
+
+  DosFiles started{posix};
+  started.mapDrive('C', root().string());
+  EXPECT_EQ(hostNames(), kept);
+  EXPECT_EQ(hostNames("PICS").size(), 2u);
+  EXPECT_EQ(writeThroughDos("PICS\\NEW.FAX", "n"), DosError::None);  // through the fixture's DosFiles
+  EXPECT_EQ(hostNames("PICS"), (Names{"NEW.FAX"}));
+  const auto handle = started.create("WX.FAX");
+  ASSERT_TRUE(handle.ok()) << static_cast<int>(handle.error);
+  started.write(handle.value, bytesOf("new"));
+  EXPECT_EQ(started.close(handle.value), DosError::None);
+  EXPECT_EQ(hostText("WX.FAX"), "new");
+  EXPECT_EQ(hostNames(), kept);
+}
+
 TEST_F(DosFilesTest, InPlaceWritesOnAFullDiskKeepWhatFitted) {
   putHostFile("LOOP.TMP", "");
   host.setFreeBytes(5);

@@ -51,6 +51,8 @@ class LimitedHostFiles : public platform::HostFiles {
     return inner_.freeSpace(folder);
   }
   platform::HostError makeDirectory(std::string_view path) override { return inner_.makeDirectory(path); }
+  std::string runTag() override { return inner_.runTag(); }
+  bool runAlive(std::string_view tag) override { return inner_.runAlive(tag); }
 
  private:
   struct Limits {

@@ -95,5 +95,20 @@ TEST(FaxFileScenario, EscInTheNameFieldAndAMissingFolderLeaveNothingBehind) {
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "NOPE"));
 }
 
+TEST(FaxFileScenario, APictureIsNeverWrittenOverTheProgramsOwnFiles) {
+  KorvaFolder folder;
+  folder.run("");  // a default settings file
+  const auto settings = readFileBytes(folder.path() / "KORVA.DAT");
+  const auto overlay = readFileBytes(folder.path() / "KORVA.OVR");
+  const KorvaRun run = folder.run(
+      "KEY W\nTYPE korva.dat\nKEY Enter\nSNAP settings\nKEY Space\n"
+      "KEY W\nTYPE \\KORVA.OVR\nKEY Enter\nSNAP overlay\nKEY Space\nKEY Q\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(folder.row("settings", 23), "    Reserved name: KORVA.DAT Press any key to continue.");
+  EXPECT_EQ(folder.row("overlay", 23), "    Reserved name: \\KORVA.OVR Press any key to continue.");
+  EXPECT_EQ(readFileBytes(folder.path() / "KORVA.DAT"), settings);
+  EXPECT_EQ(readFileBytes(folder.path() / "KORVA.OVR"), overlay);
+}
+
 }  // namespace
 }  // namespace korva::test::fax_file_scenario

@@ -22,9 +22,9 @@ KorvaRun KorvaFolder::run(const std::string& script, const std::vector<std::stri
     out << script;
   }
   std::string command;
-  // A file may not grow past the limit; the signal that would end the program is ignored,
-  // so that the write comes back short as on a full disk.
-  if (fileSizeLimit_ > 0) command += "trap '' XFSZ && prlimit --fsize=" + std::to_string(fileSizeLimit_) + " ";
+  // A file may not grow past the limit; the program itself must take that as a failed write
+  // and not die of the signal the kernel sends.
+  if (fileSizeLimit_ > 0) command += "prlimit --fsize=" + std::to_string(fileSizeLimit_) + " ";
   command += "./korva --headless --keys script.keys";
   for (const auto& arg : extraArgs) command += " '" + arg + "'";
   return runShell(command);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -165,6 +167,12 @@ struct DirCloser {
 
 }  // namespace
 
+PosixHostFiles::PosixHostFiles() {
+  // Past the limit the kernel sends SIGXFSZ, which would end the program with the picture and
+  // the settings unsaved; ignored, the write fails with EFBIG and is reported as any write error.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 HostResult<std::vector<HostEntry>> PosixHostFiles::list(std::string_view folder) {
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(std::string(folder).c_str()));
   if (!dir) return {{}, lastError()};
@@ -252,6 +260,16 @@ HostResult<std::uint64_t> PosixHostFiles::freeSpace(std::string_view folder) {
 HostError PosixHostFiles::makeDirectory(std::string_view path) {
   if (::mkdir(std::string(path).c_str(), 0777) != 0) return lastError();
   return HostError::None;
+}
+
+std::string PosixHostFiles::runTag() { return std::to_string(::getpid()); }
+
+bool PosixHostFiles::runAlive(std::string_view tag) {
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(tag.data(), tag.data() + tag.size(), pid);
+  if (error != std::errc{} || end != tag.data() + tag.size() || pid <= 0) return false;
+  // EPERM: the process exists but belongs to someone else.
+  return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 }  // namespace korva::host

@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kMaxTransfer = 0xFFFF;         // CX of functions 3Fh and 40h
 constexpr std::uint64_t kMaxPosition = 0xFFFFFFFF;  // CX:DX of function 42h
 constexpr std::size_t kMaxInputLength = 255;
-constexpr int kTemporaryAttempts = 100;
+constexpr std::string_view kTemporaryEnd = ".tmp";
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -111,6 +111,47 @@ std::size_t qualifiedLength(std::span<const std::string> components) {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The hidden temporary a create writes before it replaces the target: ".NAME.EXT.TAG-N.tmp".
+// A leading dot hides it from the host's listings and makes it no 8.3 name, so DOS never sees
+// it either.
+std::string temporaryName(std::string_view dosName, std::string_view runTag, std::uint64_t number) {
+  std::string name = ".";
+  name += dosName;
+  name += '.';
+  name += runTag;
+  name += '-';
+  name += std::to_string(number);
+  name += kTemporaryEnd;
+  return name;
+}
+
+// The run tag of a host name made by temporaryName; "" for the tagless ".NAME.EXT.N.tmp" of
+// earlier versions; nothing when the name is not one of this program's temporaries.
+std::optional<std::string> temporaryRunTag(std::string_view hostName) {
+  if (hostName.size() <= 1 + kTemporaryEnd.size() || hostName.front() != '.' || !hostName.ends_with(kTemporaryEnd)) {
+    return std::nullopt;
+  }
+  hostName.remove_prefix(1);
+  hostName.remove_suffix(kTemporaryEnd.size());
+  const std::size_t dot = hostName.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string_view dosName = hostName.substr(0, dot);
+  const std::string_view number = hostName.substr(dot + 1);
+  const auto canonical = canonicalName(dosName, false);
+  if (!canonical || *canonical != dosName) return std::nullopt;
+  const std::size_t dash = number.find('-');
+  if (dash == std::string_view::npos) {
+    if (!allDigits(number)) return std::nullopt;
+    return std::string();
+  }
+  if (!allDigits(number.substr(0, dash)) || !allDigits(number.substr(dash + 1))) return std::nullopt;
+  return std::string(number.substr(0, dash));
+}
+
 DosFindResult toFindResult(std::string name, const HostEntry& entry) {
   DosFindResult result;
   result.name = std::move(name);
@@ -159,7 +200,7 @@ std::uint16_t packDosDate(const HostTimestamp& stamp) {
 
 bool isDosFileName(std::string_view name) { return dosNameOf(name).has_value(); }
 
-DosFiles::DosFiles(HostFiles& host) : host_(host) {}
+DosFiles::DosFiles(HostFiles& host) : host_(host), runTag_(host.runTag()) {}
 
 DosFiles::~DosFiles() {
   for (auto& slot : handles_) {
@@ -173,6 +214,20 @@ void DosFiles::mapDrive(char letter, std::string hostFolder) {
   if (upper < 'A' || upper > 'Z') return;
   while (hostFolder.size() > 1 && hostFolder.back() == '/') hostFolder.pop_back();
   drives_[static_cast<std::size_t>(upper - 'A')] = Drive{std::move(hostFolder), {}};
+  removeStaleTemporaries(drives_[static_cast<std::size_t>(upper - 'A')]->hostFolder);
+}
+
+void DosFiles::removeStaleTemporaries(const std::string& hostFolder) {
+  if (!cleanFolders_.insert(hostFolder).second) return;
+  const auto listing = host_.list(hostFolder);
+  if (!listing.ok()) return;
+  for (const auto& entry : listing.value) {
+    if (entry.kind != HostEntryKind::File) continue;
+    const auto tag = temporaryRunTag(entry.name);
+    // A tagless one was left by an earlier version of the program, which named them by a count
+    // alone; no run of this one is writing it.
+    if (tag && (tag->empty() || !host_.runAlive(*tag))) host_.remove(joinHost(hostFolder, entry.name));
+  }
 }
 
 bool DosFiles::driveExists(char letter) const { return findDrive(letter) != nullptr; }
@@ -358,10 +413,10 @@ DosResult<std::uint16_t> DosFiles::create(std::string_view name) {
   file.access = DosAccess::ReadWrite;
   file.replacing = true;
   file.targetPath = joinHost(folder, entry ? entry->name : location.value.dosName);
-  for (int attempt = 0; attempt < kTemporaryAttempts && !file.file; ++attempt) {
-    // A leading dot hides it from the host's listings and makes it no 8.3 name, so DOS never
-    // sees it either.
-    file.tempPath = joinHost(folder, "." + location.value.dosName + "." + std::to_string(++temporaryCounter_) + ".tmp");
+  removeStaleTemporaries(folder);
+  // Names already taken (by other runs, or left by this one) are stepped over, however many.
+  while (!file.file) {
+    file.tempPath = joinHost(folder, temporaryName(location.value.dosName, runTag_, ++temporaryCounter_));
     auto created = host_.createNew(file.tempPath);
     if (created.ok()) {
       file.file = std::move(created.value);
@@ -371,7 +426,6 @@ DosResult<std::uint16_t> DosFiles::create(std::string_view name) {
       return {0, openError(created.error)};
     }
   }
-  if (!file.file) return {0, DosError::AccessDenied};
   return {allocateHandle(std::move(file))};
 }
 

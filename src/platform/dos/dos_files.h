@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,6 +95,8 @@ class DosFiles {
 
   // Drive letters map to host folders; C: must be mapped (the app maps it to the folder the
   // program started in). Letters in either case; mapping again moves the drive to its root.
+  // Mapping removes the temporaries that runs no longer alive left in the drive's root, and
+  // the first create in another folder those in that folder.
   void mapDrive(char letter, std::string hostFolder);
   bool driveExists(char letter) const;
   char currentDrive() const;  // 'C' at start
@@ -103,8 +106,9 @@ class DosFiles {
   // Opens an existing file; Write and ReadWrite change it in place. Handles are 5 and up.
   DosResult<std::uint16_t> open(std::string_view name, DosAccess access);
   // Creates a file or replaces one, open for reading and writing. The bytes go to a hidden
-  // temporary beside the target; close moves it over the target. Until then the old file,
-  // if any, is untouched.
+  // temporary beside the target (".NAME.EXT.TAG-N.tmp", TAG the host's run tag, N the first
+  // free number); close moves it over the target. Until then the old file, if any, is
+  // untouched.
   DosResult<std::uint16_t> create(std::string_view name);
   // Bytes read, 0 at the end of the file; at most 65535 per call, as CX holds.
   DosResult<std::uint16_t> read(std::uint16_t handle, std::span<std::uint8_t> buffer);
@@ -181,12 +185,16 @@ class DosFiles {
   bool hasFreeHandle() const;
   std::uint16_t allocateHandle(OpenFile file);
   void dropTemporary(OpenFile& file);
+  // Once a run for each folder.
+  void removeStaleTemporaries(const std::string& hostFolder);
 
   HostFiles& host_;
   std::array<std::optional<Drive>, 26> drives_;
   char currentDrive_ = 'C';
   std::array<std::optional<OpenFile>, kHandleCount> handles_;
-  std::uint32_t temporaryCounter_ = 0;
+  std::string runTag_;
+  std::set<std::string> cleanFolders_;  // host folders whose stale temporaries are gone
+  std::uint64_t temporaryCounter_ = 0;
 };
 
 }  // namespace korva::platform

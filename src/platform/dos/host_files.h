@@ -91,6 +91,11 @@ class HostFiles {
   virtual HostError remove(std::string_view path) = 0;
   virtual HostResult<std::uint64_t> freeSpace(std::string_view folder) = 0;
   virtual HostError makeDirectory(std::string_view path) = 0;
+  // A tag for this run, unique among the runs alive on the host, and whether the run that
+  // had a tag is still alive: temporaries carry it, so that a later start removes only what
+  // runs that are gone left behind.
+  virtual std::string runTag() { return "0"; }
+  virtual bool runAlive(std::string_view /*tag*/) { return false; }
 };
 
 }  // namespace korva::platform
