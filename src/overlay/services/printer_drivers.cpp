@@ -14,7 +14,6 @@ constexpr std::uint8_t kEtx = 0x03;
 constexpr std::uint8_t kStx = 0x02;
 constexpr std::uint8_t kSo = 0x0E;
 constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint8_t kFf = 0x0C;
 
 // The comment as the printer's text: printable ASCII, anything else a blank.
