@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
+#include <tuple>
 
 namespace korva::dsp {
 namespace {
@@ -47,6 +49,26 @@ constexpr float fadeRatio = 0.3f;
 // A rise above clickRatio that lasts this long is the signal itself getting louder.
 constexpr double longestClickSeconds = 0.01;
 constexpr double squelchSeconds = 0.005;
+// The share of the band's power that is noise, from the running mean of the tone's power and
+// of its square (the tone's own amplitude is steady), over this long.
+constexpr double noiseSeconds = 0.02;
+// The frequency is the mean turn over 1, 3, 5 or 7 steps about the same middle step: one more
+// pair of steps for each of these noise shares passed. A clean signal keeps its sharp
+// transitions; in deep noise the longer mean stops most of the noise's phase jumps from
+// turning a pixel black or white. The longest mean, 2.5 ms, still spans fewer than two pixels
+// of a 640-pixel line at 60 lines a minute and serves the faster rates at low SNR.
+constexpr std::array<float, 3> noiseShares = {0.12f, 0.2f, 0.3f};
+constexpr std::size_t middleStep = noiseShares.size();
+// Where the frequency crosses the band's centre at more than this share of the steps, over
+// about swingingSeconds, the signal is an alternation of black and white (a start or stop
+// tone, a phasing pulse's edges) or dense detail, and the mean stays one step long: the
+// receiver tells those tones by their sharp transitions. Noise at 0 dB on a picture crosses
+// at about 0.12, the alternations at 0.2 to 0.5.
+constexpr float swingingRate = 0.17f;
+constexpr double swingingSeconds = 0.02;
+// Each step pulls the edges' phase this much of the way to the tone's own, delayed by the
+// middle step, so that on a steady tone the edges lie on its zero crossings.
+constexpr double phasePull = 0.05;
 
 // Low-pass prototype of the band: equiripple by liquid-dsp, a Kaiser window where the
 // exchange algorithm does not converge. Unity gain at 0 Hz.
@@ -75,7 +97,7 @@ std::vector<float> designPrototype(double sampleRate) {
 // The angle of (x, y), within 2e-4 radians (0.03 microseconds of a 1000 Hz tone): a
 // polynomial for the arctangent on [0, 1] and the octant's symmetries; several times quicker
 // than std::atan2.
-float quickAngle(float y, float x) {
+inline __attribute__((always_inline)) float quickAngle(float y, float x) {
   const float ax = std::fabs(x);
   const float ay = std::fabs(y);
   const float big = std::max(std::max(ax, ay), 1e-30f);
@@ -132,6 +154,10 @@ ToneDemodulator::ToneDemodulator(const ToneDemodulatorOptions& options) : option
   powerSmoothing_ = static_cast<float>(1.0 - std::exp(-step / squelchSeconds));
   levelSmoothing_ = static_cast<float>(1.0 - std::exp(-step / levelSeconds));
   longestClick_ = static_cast<int>(std::ceil(longestClickSeconds / step));
+  noiseSmoothing_ = static_cast<float>(1.0 - std::exp(-step / noiseSeconds));
+  crossingSmoothing_ = static_cast<float>(1.0 - std::exp(-step / swingingSeconds));
+  carrierCos_ = static_cast<float>(std::cos(carrierStep_));
+  carrierSin_ = static_cast<float>(std::sin(carrierStep_));
   reset();
 }
 
@@ -142,17 +168,28 @@ void ToneDemodulator::reset() {
   phase_ = 0;
   // The tone a cos(psi) crosses zero where psi is pi / 2 modulo pi.
   pending_ = std::numbers::pi / 2.0;
-  previousPhase_ = 0;
+  previousRe_ = 0;
+  previousIm_ = 0;
   previousGood_ = false;
+  turnsRe_.fill(0.0f);
+  turnsIm_.fill(0.0f);
+  phases_.fill(std::numeric_limits<double>::quiet_NaN());
+  steps_ = 0;
+  locked_ = false;
   held_ = carrierStep_;
   lastEdge_ = 0;
   power_ = 0;
   level_ = 0;
+  meanPower_ = 0;
+  meanSquaredPower_ = 0;
   clickSteps_ = 0;
+  crossingRate_ = 0;
+  aboveCentre_ = false;
 }
 
 double ToneDemodulator::delaySeconds() const {
-  return static_cast<double>(length_ - 1) / 2.0 / options_.sampleRate;
+  return (static_cast<double>(length_ - 1) / 2.0 + static_cast<double>(middleStep * decimation_)) /
+         options_.sampleRate;
 }
 
 void ToneDemodulator::process(std::span<const float> samples, std::vector<double>& edgesOut) {
@@ -190,18 +227,21 @@ void ToneDemodulator::step(float re, float im, std::uint64_t index, std::vector<
   const float power = re * re + im * im;
   power_ += powerSmoothing_ * (power - power_);
 
-  // The tone's phase; between steps it advances by the centre's step plus the turn against
-  // it, unambiguous for tones within the band.
+  // The turn from the last step against the centre's, z[n] conj(z[n - 1]) e^(-i carrier):
+  // unambiguous for tones within the band, and weighted by the tone's power, so that steps
+  // where noise all but cancels the tone count little.
   const double pi = std::numbers::pi;
-  const double phase = quickAngle(im, re);
-  const double frequency = carrierStep_ + wrapAngle(phase - previousPhase_ - carrierStep_);
+  const float turnRe = re * previousRe_ + im * previousIm_;
+  const float turnIm = im * previousRe_ - re * previousIm_;
   const bool followsGood = previousGood_;
-  previousPhase_ = phase;
+  previousRe_ = re;
+  previousIm_ = im;
   // Until the filter has a whole window of input, its output is the start's, not the tone's.
   if (index + 1 < length_) return;
 
   // A click (far above the running level) or a deep fade (far below it) carries no tone:
-  // the advance of the last good step stands in for it.
+  // its turns are left out, and where no step of the mean has one, the last good frequency
+  // stands in, so the periods neither jump nor stop.
   bool good = false;
   if (level_ > 0.0f && power > clickRatio * clickRatio * level_ && clickSteps_ < longestClick_) {
     ++clickSteps_;
@@ -211,17 +251,64 @@ void ToneDemodulator::step(float re, float im, std::uint64_t index, std::vector<
     level_ = level_ > 0.0f ? level_ + levelSmoothing_ * (power - level_) : power;
     good = power >= fadeRatio * fadeRatio * level_;
   }
-  // A good step takes the tone's own phase (after held steps too); the others advance at
-  // the frequency of the last good pair of steps.
-  double advance = held_;
-  if (good) {
-    advance = carrierStep_ + wrapAngle(phase - phase_ - carrierStep_);
-    if (followsGood) held_ = frequency;
-  }
   previousGood_ = good;
+  if (good) {
+    meanPower_ += noiseSmoothing_ * (power - meanPower_);
+    meanSquaredPower_ += noiseSmoothing_ * (power * power - meanSquaredPower_);
+  }
+  const std::size_t slot = steps_ % turnsRe_.size();
+  const bool counted = good && followsGood;
+  turnsRe_[slot] = counted ? turnRe * carrierCos_ + turnIm * carrierSin_ : 0.0f;
+  turnsIm_[slot] = counted ? turnIm * carrierCos_ - turnRe * carrierSin_ : 0.0f;
+  phases_[slot] = good ? quickAngle(im, re) : std::numeric_limits<double>::quiet_NaN();
+  ++steps_;
 
-  // Edges where the phase passes a crossing forwards; a crossing passed backwards in noise
-  // is not taken again unless the phase has fallen back more than half a cycle.
+  // Noise of power N on a tone of power A: mean power A + N, mean squared power
+  // A^2 + 4 A N + 2 N^2, so A^2 = 2 (A + N)^2 - that. The noise's share N / (A + N) passes a
+  // share s where A^2 < ((1 - s) (A + N))^2.
+  const float toneSquared = 2.0f * meanPower_ * meanPower_ - meanSquaredPower_;
+  const float meanSquared = meanPower_ * meanPower_;
+  const std::size_t middle = steps_ - 1 - middleStep;
+  constexpr std::size_t kept = std::tuple_size_v<decltype(turnsRe_)>;
+  const auto at = [&](std::size_t k) { return (middle + k) % kept; };
+  // How often the frequency, over three steps, crosses the band's centre.
+  const float threeRe = turnsRe_[at(kept - 1)] + turnsRe_[at(0)] + turnsRe_[at(1)];
+  const float threeIm = turnsIm_[at(kept - 1)] + turnsIm_[at(0)] + turnsIm_[at(1)];
+  if (threeIm != 0.0f) {
+    crossingRate_ += crossingSmoothing_ * (((threeIm > 0.0f) != aboveCentre_ ? 1.0f : 0.0f) - crossingRate_);
+    aboveCentre_ = threeIm > 0.0f;
+  }
+  std::size_t reach = 0;
+  if (crossingRate_ < swingingRate) {
+    for (const float share : noiseShares) reach += toneSquared < (1.0f - share) * (1.0f - share) * meanSquared ? 1 : 0;
+  }
+  float sumRe = turnsRe_[at(0)], sumIm = turnsIm_[at(0)];
+  if (reach > 0) {
+    sumRe = threeRe;
+    sumIm = threeIm;
+    for (std::size_t k = 2; k <= reach; ++k) {
+      sumRe += turnsRe_[at(kept - k)] + turnsRe_[at(k)];
+      sumIm += turnsIm_[at(kept - k)] + turnsIm_[at(k)];
+    }
+  }
+  double advance = held_;
+  if (sumRe != 0.0f || sumIm != 0.0f) {
+    advance = carrierStep_ + quickAngle(sumIm, sumRe);
+    held_ = advance;
+  }
+  // Start on the tone's phase, then follow it gently.
+  const double target = phases_[middle % phases_.size()];
+  if (!std::isnan(target)) {
+    if (!locked_) {
+      advance = target - phase_;
+      locked_ = true;
+    } else {
+      advance += phasePull * wrapAngle(target - phase_ - advance);
+    }
+  }
+
+  // Edges where the phase passes a crossing forwards; a crossing passed backwards is not
+  // taken again unless the phase has fallen back more than half a cycle.
   const double from = phase_;
   phase_ += advance;
   if (advance > 0.0 && power_ > squelchSquared_ && pending_ <= phase_) {

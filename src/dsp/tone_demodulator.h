@@ -1,6 +1,7 @@
 // The tone demodulator in software: audio in, the instants of the fax tone's zero crossings
 // out, as the external demodulator would toggle a modem-status line of the serial port.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,17 +24,21 @@ ToneDemodulatorOptions clampOptions(const ToneDemodulatorOptions& options);
 // (sample n is at n / sampleRate).
 //
 // How: a complex band filter (1900 Hz +- 1000 Hz with a sharp edge, computed for every
-// fourth or so sample only) gives the tone's analytic signal at about 2800 Hz. Its phase is
-// the band-passed tone's phase, and an edge is every instant at which it passes a zero
-// crossing (pi / 2 modulo pi), placed between the steps by the step's mean frequency: the
-// zero crossings of the band-passed signal, without any threshold that noise, fades or
-// clicks could hold off. A crossing passed backwards in noise is not counted again. Where
-// the amplitude shows no tone, in a click far above the running level or a fade far below
-// it, the frequency of the last good step stands in, so the periods neither jump nor stop.
+// fourth or so sample only) gives the tone's analytic signal at about 2800 Hz. The tone's
+// frequency is the mean turn of that signal from step to step, over one step where the signal
+// is clean and over up to seven where the noise's share of the band's power (told from how
+// the power varies: the tone's own amplitude is steady) is large. The edges' phase advances at
+// that frequency, pulled gently onto the tone's own phase, and an edge is every instant at
+// which it passes a zero crossing (pi / 2 modulo pi), placed between the steps by the step's
+// frequency: no threshold that noise, fades or clicks could hold off. Steps whose amplitude
+// shows no tone, in a click far above the running level or a fade far below it, are left out
+// of the mean, and where none is left the last good frequency stands in, so the periods
+// neither jump nor stop.
 //
-// Latency: the band filter is linear-phase, so every edge time is the true crossing instant
-// plus delaySeconds(), the same at every frequency. An edge is appended by the time the input
-// has reached latencySeconds() past its (delayed) instant.
+// Latency: the band filter is linear-phase and the mean is centred on a fixed step, so every
+// edge time is the true crossing instant plus delaySeconds(), the same at every frequency. An
+// edge is appended by the time the input has reached latencySeconds() past its (delayed)
+// instant.
 class ToneDemodulator {
  public:
   explicit ToneDemodulator(const ToneDemodulatorOptions& options = {});
@@ -70,19 +75,31 @@ class ToneDemodulator {
   float powerSmoothing_ = 0;  // weight of each step in the squelch's running power
   float levelSmoothing_ = 0;  // weight of each step in the running level
   int longestClick_ = 0;      // steps above the click level before they count as signal
+  float noiseSmoothing_ = 0;  // weight of each step in the noise estimate's means
+  float crossingSmoothing_ = 0;  // weight of each step in the crossing rate
+  float carrierCos_ = 1, carrierSin_ = 0;  // of carrierStep_
 
   // State, carried between blocks.
   std::uint64_t samplesProcessed_ = 0;
   std::size_t untilStep_ = 0;  // inputs still to come before the next step
-  double phase_ = 0;     // the tone's phase at the last step, radians in [0, 2 pi)
+  double phase_ = 0;     // the edges' phase at the last step, radians in [0, 2 pi)
   double pending_ = 0;   // the next crossing ahead of it
-  double previousPhase_ = 0;  // of the filter's output at the last step
-  bool previousGood_ = false;   // whether that step showed the tone
+  float previousRe_ = 0, previousIm_ = 0;  // the filter's output at the last step
+  bool previousGood_ = false;  // whether that step showed the tone
+  // The last steps' turns (zero where a step showed no tone) and the filter's phase (NaN
+  // there), by step number modulo 16; a power of two, so the numbers may wrap.
+  std::array<float, 16> turnsRe_{}, turnsIm_{};
+  std::array<double, 16> phases_{};
+  std::size_t steps_ = 0;
+  bool locked_ = false;  // whether the edges' phase has started on the tone's
   double held_ = 0;      // the advance of the last step with a tone in it
   double lastEdge_ = 0;  // in input samples
   float power_ = 0;
   float level_ = 0;  // running power of the tone
+  float meanPower_ = 0, meanSquaredPower_ = 0;  // for the noise's share of the power
   int clickSteps_ = 0;  // steps above the click level so far
+  float crossingRate_ = 0;  // running share of steps where the frequency crossed the centre
+  bool aboveCentre_ = false;  // the side of the centre it was last on
 };
 
 }  // namespace korva::dsp

@@ -38,7 +38,9 @@ class DemodulatorPicture : public testing::TestWithParam<PictureCase> {};
 // standard good, moderate and poor two-path channels; 30 clicks a second 20 dB above a 20 dB
 // signal; a steady carrier 10 dB down at the band's centre; tuning 20 Hz off either way; the
 // level swinging 10 dB. The receiver that counted crossings past a level-following threshold
-// scored 0.02, 0.18, 0.68, 2.7 on noise, 1.26, 1.05, 1.26 on fading and 0.68 on clicks here.
+// scored 0.02, 0.18, 0.68, 2.7 on noise, 1.26, 1.05, 1.26 on fading and 0.68 on clicks here;
+// the one that took each step's turn alone, 0.04, 0.15, 0.35, 1.49, then 0.78, 0.73, 0.98,
+// 0.43.
 // The seeds are fixed, so each figure is exact; the bounds hold for other seeds too (a few
 // hundredths either way, more for the slow fading of the good channel).
 TEST_P(DemodulatorPicture, MeanGrayErrorStaysWithinItsBound) {
@@ -74,7 +76,7 @@ std::vector<PictureCase> pictureCases() {
       {reception("clean", 8), 0.05},
       {reception("noise_10dB", 16, 10.0), 0.2},
       {reception("noise_5dB", 16, 5.0), 0.38},
-      {reception("noise_0dB", 16, 0.0), 1.7},
+      {reception("noise_0dB", 16, 0.0), 1.0},
       {reception("good_10dB", 60, 10.0, Fading::good), 0.9},
       {reception("moderate_10dB", 60, 10.0, Fading::moderate), 0.85},
       {reception("poor_10dB", 60, 10.0, Fading::poor), 1.0},

@@ -168,15 +168,19 @@ TEST(ToneDemodulator, SilenceAndNoiseBelowTheSquelchGiveNoEdges) {
 // A black/white alternation is a frequency switch, not a low tone: the filter must pass it
 // and the periods must follow it. Each full period is classed black or white at the midpoint
 // frequency (as the receiver does), and the classes must change at twice the alternation
-// rate and agree with the alternation, shifted by the filter's delay, most of the time.
+// rate and agree with the alternation, shifted by the filter's delay, most of the time. At
+// 5 dB, where the demodulator averages a picture's tone over several steps, the alternation
+// must still be followed (about 0.8 to 0.9 of the periods agree; averaged as a picture is,
+// only 0.4 to 0.6 of a 450 or 675 Hz alternation would).
 struct AlternationCase {
   double alternationHz;
   double sampleRate;
+  double snrDb = std::numeric_limits<double>::infinity();
 };
 
 // NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
 void PrintTo(const AlternationCase& c, std::ostream* out) {
-  *out << c.alternationHz << " Hz alternation at " << c.sampleRate << " Hz";
+  *out << c.alternationHz << " Hz alternation at " << c.sampleRate << " Hz, SNR " << c.snrDb << " dB";
 }
 
 class Alternation : public testing::TestWithParam<AlternationCase> {};
@@ -187,8 +191,12 @@ TEST_P(Alternation, PeriodsFollowTheBlackWhiteSwitching) {
   const double settle = 0.1;
   const double blackHz = 1500.0, whiteHz = 2300.0;
   const auto isWhite = [&](double t) { return std::fmod(t * c.alternationHz, 1.0) < 0.5; };
-  const auto samples =
+  auto samples =
       probe::synthesize(c.sampleRate, seconds, toneAmplitude, [&](double t) { return isWhite(t) ? whiteHz : blackHz; });
+  if (std::isfinite(c.snrDb)) {
+    GaussianNoise noise(static_cast<std::uint64_t>(c.alternationHz));
+    noise.addTo(samples, noiseSigmaForSnr(tonePower, c.snrDb, faxBandHighHz - faxBandLowHz, c.sampleRate));
+  }
   ToneDemodulatorOptions options;
   options.sampleRate = c.sampleRate;
   ToneDemodulator demodulator(options);
@@ -211,17 +219,23 @@ TEST_P(Alternation, PeriodsFollowTheBlackWhiteSwitching) {
     if (white == isWhite(middle)) ++agreeing;
   }
   const double expectedChanges = 2.0 * c.alternationHz * (seconds - settle);
-  EXPECT_NEAR(changes / expectedChanges, 1.0, 0.03);
-  EXPECT_GT(static_cast<double>(agreeing) / total, 0.85);
+  if (std::isinf(c.snrDb)) {
+    EXPECT_NEAR(changes / expectedChanges, 1.0, 0.03);
+    EXPECT_GT(static_cast<double>(agreeing) / total, 0.85);
+  } else {
+    EXPECT_GT(static_cast<double>(agreeing) / total, 0.75);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Alternation,
                          testing::Values(AlternationCase{450.0, 8000.0}, AlternationCase{450.0, 11025.0},
                                          AlternationCase{450.0, 48000.0}, AlternationCase{300.0, 11025.0},
-                                         AlternationCase{675.0, 11025.0}),
+                                         AlternationCase{675.0, 11025.0}, AlternationCase{300.0, 11025.0, 5.0},
+                                         AlternationCase{450.0, 11025.0, 5.0}, AlternationCase{675.0, 11025.0, 5.0}),
                          [](const auto& testCase) {
                            return std::to_string(static_cast<int>(testCase.param.alternationHz)) + "Hz_at_" +
-                                  std::to_string(static_cast<int>(testCase.param.sampleRate));
+                                  std::to_string(static_cast<int>(testCase.param.sampleRate)) +
+                                  (std::isinf(testCase.param.snrDb) ? "" : "_5dB");
                          });
 
 // Streaming: blocks of any size give exactly the edges of one long call, and reset() starts
