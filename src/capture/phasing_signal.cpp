@@ -15,6 +15,8 @@ constexpr std::size_t kMinimumEdges = 10;
 constexpr double kOutlierSpread = 3.0;  // normal spreads
 constexpr double kMadToSigma = 1.4826;   // the spread from the median distance
 constexpr int kFitRounds = 2;
+constexpr double kNarrowCounts = 1500;
+constexpr int kNarrowRounds = 3;
 // The recorded line starts a dozen pixels into the pulse: its first pixels are white, and
 // its middle is the black of the phasing line.
 constexpr std::size_t kWhiteFrom = 2;
@@ -31,12 +33,7 @@ double meanOf(std::span<const std::uint8_t> levels, std::size_t from, std::size_
          static_cast<double>(to - from);
 }
 
-struct Line {
-  double slope = 0;
-  double intercept = 0;
-};
-
-Line fit(std::span<const double> values, const std::vector<bool>& use) {
+FittedLine fit(std::span<const double> values, const std::vector<bool>& use) {
   double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!use[i]) continue;
@@ -105,27 +102,62 @@ void PulseEdgeMeter::add(std::uint8_t level, double instant) {
   const double from = std::max(last_, center_ - half_);
   const double to = std::min(instant, center_ + half_);
   const double white = std::clamp((level - black_) / span_, 0.0, 1.0);
-  if (to > from) white_ += (rising_ ? white : 1 - white) * (to - from);
+  if (to > from) {
+    const double far = rising_ ? white : 1 - white;
+    white_ += far * (to - from);
+    spans_.push_back({from, to, far});
+  }
   last_ = instant;
 }
 
 void PulseEdgeMeter::passed(double instant) {
   if (!usable_ || instant < center_ + half_) return;
   const double edge = center_ + half_ - white_;
-  edges_.push_back(edge);
+  windows_.push_back({edge, center_ - half_, center_ + half_, std::move(spans_)});
+  spans_.clear();
   white_ = 0;
   // The next window around this edge; an edge far off (noise, or no pulse in the window)
   // moves it only half way, so that it cannot run away.
   center_ += std::clamp(edge - center_, -half_ / 2, half_ / 2) + lineCounts_;
 }
 
-std::optional<double> PulseEdgeMeter::linePeriod(double end) const {
+std::optional<PulseEdgeMeter::Measure> PulseEdgeMeter::linePeriod(double end) const {
   std::vector<double> edges;
-  for (const double e : edges_) {
-    if (e + half_ < end) edges.push_back(e);
+  for (const Window& window : windows_) {
+    if (window.edge + half_ < end) edges.push_back(window.edge);
   }
   if (edges.size() < kMinimumEdges) return std::nullopt;
-  return fittedSlope(edges);
+  FittedLine line = fittedLine(edges);
+  // Each edge again from the samples near where the fit puts it: the samples further off
+  // show black or white alone and add only noise.
+  for (int round = 0; round < kNarrowRounds; ++round) {
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const Window& window = windows_[i];
+      const double at = line.intercept + line.slope * static_cast<double>(i);
+      const double from = std::max(window.from, at - kNarrowCounts);
+      const double to = std::min(window.to, at + kNarrowCounts);
+      if (to <= from) continue;
+      double far = 0;
+      for (const Span& span : window.spans) far += span.far * std::max(0.0, std::min(to, span.to) - std::max(from, span.from));
+      edges[i] = to - far;
+    }
+    line = fittedLine(edges);
+  }
+  std::vector<double> distances;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    distances.push_back(std::abs(edges[i] - (line.intercept + line.slope * static_cast<double>(i))));
+  }
+  std::nth_element(distances.begin(), distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2),
+                   distances.end());
+  const double scatter = kMadToSigma * distances[distances.size() / 2];
+  return Measure{line.slope, scatter};
+}
+
+double combinedPeriod(const PulseEdgeMeter::Measure& rising, const PulseEdgeMeter::Measure& falling) {
+  // A count of scatter at least, so that edges without noise do not divide by 0.
+  const double r = 1 / (rising.scatter * rising.scatter + 1);
+  const double f = 1 / (falling.scatter * falling.scatter + 1);
+  return (rising.period * r + falling.period * f) / (r + f);
 }
 
 std::size_t pulseEdge(std::span<const double> profile, PulseEdgeMeter::Edge edge) {
@@ -145,11 +177,11 @@ std::size_t pulseEdge(std::span<const double> profile, PulseEdgeMeter::Edge edge
   return best;
 }
 
-double fittedSlope(std::span<const double> values) {
+FittedLine fittedLine(std::span<const double> values) {
   // Noise in the window now and then throws an edge far off: such points are left out by
   // their distance from the fit against the median distance, which they do not move.
   std::vector<bool> use(values.size(), true);
-  Line line = fit(values, use);
+  FittedLine line = fit(values, use);
   for (int round = 0; round < kFitRounds; ++round) {
     std::vector<double> distances;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -162,7 +194,7 @@ double fittedSlope(std::span<const double> values) {
     for (std::size_t i = 0; i < values.size(); ++i) use[i] = distances[i] <= limit;
     line = fit(values, use);
   }
-  return line.slope;
+  return line;
 }
 
 }  // namespace korva::capture

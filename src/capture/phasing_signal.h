@@ -37,7 +37,8 @@ class PhasingEnd {
 // the window's end less the time the samples spent on the far side of the edge (each
 // sample's share of white, or of black for the falling edge, between the recorded line's
 // black and white levels). The sender's line is the slope of a straight line fitted to the
-// edges' instants.
+// edges' instants; each edge is then measured again from the samples within 1500 counts of
+// where the fit puts it, and the line fitted again (three rounds).
 class PulseEdgeMeter {
  public:
   enum class Edge { Rising, Falling };
@@ -61,7 +62,11 @@ class PulseEdgeMeter {
 
   // The sender's line in timer counts, from the edges that lie wholly before `end` (the start
   // of the line that ended phasing); nothing from fewer than 10 edges.
-  std::optional<double> linePeriod(double end) const;
+  struct Measure {
+    double period;
+    double scatter;  // of the edges about the fitted line (a normal spread, counts)
+  };
+  std::optional<Measure> linePeriod(double end) const;
 
  private:
   bool usable_ = false;
@@ -73,7 +78,20 @@ class PulseEdgeMeter {
   double center_;
   double white_ = 0;  // counts on the far side of the edge in the current window
   double last_ = 0;   // the latest sample's instant
-  std::vector<double> edges_;
+  // The time each sample stands for inside a window, and its share of the far side.
+  struct Span {
+    double from;
+    double to;
+    double far;
+  };
+  struct Window {
+    double edge;  // as measured across the whole window
+    double from;
+    double to;
+    std::vector<Span> spans;
+  };
+  std::vector<Span> spans_;  // of the current window
+  std::vector<Window> windows_;
 };
 
 // Where the phasing pulse's rising (falling) edge lies in `profile` (the mean of phasing
@@ -81,9 +99,18 @@ class PulseEdgeMeter {
 // pixels from it on exceeds (falls below) that of the 16 before it the most.
 std::size_t pulseEdge(std::span<const double> profile, PulseEdgeMeter::Edge edge);
 
-// The least-squares slope of `values` against their index; points further off the fit than
-// three times the spread its median distance shows are left out, and the fit made again
+// The line both edges show, each weighted by how little its edges scatter.
+double combinedPeriod(const PulseEdgeMeter::Measure& rising, const PulseEdgeMeter::Measure& falling);
+
+struct FittedLine {
+  double slope = 0;
+  double intercept = 0;
+};
+
+// The least-squares line through `values` against their index; points further off the fit
+// than three times the spread its median distance shows are left out, and the fit made again
 // (twice).
-double fittedSlope(std::span<const double> values);
+FittedLine fittedLine(std::span<const double> values);
+inline double fittedSlope(std::span<const double> values) { return fittedLine(values).slope; }
 
 }  // namespace korva::capture

@@ -257,9 +257,9 @@ void waitForPhasing(Receiver& receiver) {
   } while (!receiver.screen.console.keyPressed());
 
   if (!measure || !departed) return;
-  const std::optional<double> rising = meters[0].linePeriod(lineStart);
-  const std::optional<double> falling = meters[1].linePeriod(lineStart);
-  if (rising && falling) receiver.useMeasuredLine((*rising + *falling) / 2);
+  const auto rising = meters[0].linePeriod(lineStart);
+  const auto falling = meters[1].linePeriod(lineStart);
+  if (rising && falling) receiver.useMeasuredLine(combinedPeriod(*rising, *falling));
 }
 
 }  // namespace korva::capture

@@ -97,9 +97,9 @@ TEST(PulseEdgeMeter, MeasuresTheSendersLineFromTheEdgesDrift) {
       }
     }
     for (PulseEdgeMeter* m : {&meter, &falling}) {
-      const std::optional<double> line = m->linePeriod(lines * kLine);
+      const auto line = m->linePeriod(lines * kLine);
       ASSERT_TRUE(line.has_value());
-      EXPECT_NEAR(*line, kLine + drift, 1.0);
+      EXPECT_NEAR(line->period, kLine + drift, 1.0);
     }
   }
   PulseEdgeMeter flat(Line{}, PulseEdgeMeter::Edge::Rising, 0, kLine, 1000);
