@@ -29,10 +29,11 @@ constexpr int kKeyTestAttempts = 32;
 constexpr std::size_t kLinePixels = 640;
 // The window of fine samples around each of the pulse's edges: three pixels either side, at
 // most 2.3 ms (a wider one takes in more noise), and the counts between two fine samples at
-// most.
+// most: a fifth to an eighth of the tone's half period, so that the instant at which a reading
+// changes is placed within 100 counts.
 constexpr double kEdgeWindowPixels = 3;
 constexpr double kEdgeWindowCounts = 5592;
-constexpr int kFineSampleCounts = 200;
+constexpr int kFineSampleCounts = 100;
 // Phasing lines averaged before the line start is first checked against the pulse (it is
 // checked again each time their number has doubled), and how far off (pixels) it must be to
 // be moved.
