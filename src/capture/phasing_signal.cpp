@@ -15,8 +15,10 @@ constexpr std::size_t kMinimumEdges = 10;
 constexpr double kOutlierSpread = 3.0;  // normal spreads
 constexpr double kMadToSigma = 1.4826;   // the spread from the median distance
 constexpr int kFitRounds = 2;
-constexpr double kNarrowCounts = 1500;
-constexpr int kNarrowRounds = 3;
+// Crossings closer to an edge than this (counts) show the band filter's passage from one
+// tone to the other, not either tone.
+constexpr double kCrossingGuard = 1000;
+constexpr int kCrossingRounds = 3;
 // The recorded line starts a dozen pixels into the pulse: its first pixels are white, and
 // its middle is the black of the phasing line.
 constexpr std::size_t kWhiteFrom = 2;
@@ -31,6 +33,12 @@ double meanOf(std::span<const std::uint8_t> levels, std::size_t from, std::size_
   return std::accumulate(levels.begin() + static_cast<std::ptrdiff_t>(from),
                          levels.begin() + static_cast<std::ptrdiff_t>(to), 0.0) /
          static_cast<double>(to - from);
+}
+
+double medianOf(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
 }
 
 FittedLine fit(std::span<const double> values, const std::vector<bool>& use) {
@@ -98,14 +106,13 @@ PulseEdgeMeter::PulseEdgeMeter(std::span<const std::uint8_t> reference, Edge edg
   usable_ = span_ >= kMinimumContrast;
 }
 
-void PulseEdgeMeter::add(std::uint8_t level, double instant) {
+void PulseEdgeMeter::add(std::uint8_t level, double instant, double crossing) {
   const double from = std::max(last_, center_ - half_);
   const double to = std::min(instant, center_ + half_);
   const double white = std::clamp((level - black_) / span_, 0.0, 1.0);
-  if (to > from) {
-    const double far = rising_ ? white : 1 - white;
-    white_ += far * (to - from);
-    spans_.push_back({from, to, far});
+  if (to > from) white_ += (rising_ ? white : 1 - white) * (to - from);
+  if (std::abs(crossing - center_) <= half_ && (crossings_.empty() || crossing > crossings_.back())) {
+    crossings_.push_back(crossing);
   }
   last_ = instant;
 }
@@ -113,8 +120,8 @@ void PulseEdgeMeter::add(std::uint8_t level, double instant) {
 void PulseEdgeMeter::passed(double instant) {
   if (!usable_ || instant < center_ + half_) return;
   const double edge = center_ + half_ - white_;
-  windows_.push_back({edge, center_ - half_, center_ + half_, std::move(spans_)});
-  spans_.clear();
+  windows_.push_back({edge, std::move(crossings_)});
+  crossings_.clear();
   white_ = 0;
   // The next window around this edge; an edge far off (noise, or no pulse in the window)
   // moves it only half way, so that it cannot run away.
@@ -128,29 +135,50 @@ std::optional<PulseEdgeMeter::Measure> PulseEdgeMeter::linePeriod(double end) co
   }
   if (edges.size() < kMinimumEdges) return std::nullopt;
   FittedLine line = fittedLine(edges);
-  // Each edge again from the samples near where the fit puts it: the samples further off
-  // show black or white alone and add only noise.
-  for (int round = 0; round < kNarrowRounds; ++round) {
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-      const Window& window = windows_[i];
-      const double at = line.intercept + line.slope * static_cast<double>(i);
-      const double from = std::max(window.from, at - kNarrowCounts);
-      const double to = std::min(window.to, at + kNarrowCounts);
-      if (to <= from) continue;
-      double far = 0;
-      for (const Span& span : window.spans) far += span.far * std::max(0.0, std::min(to, span.to) - std::max(from, span.from));
-      edges[i] = to - far;
+
+  // The tone's half period before the edge and after it, from every window.
+  std::vector<double> before;
+  std::vector<double> after;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const std::vector<double>& c = windows_[i].crossings;
+    for (std::size_t k = 1; k < c.size(); ++k) {
+      if (c[k] < edges[i] - kCrossingGuard) before.push_back(c[k] - c[k - 1]);
+      if (c[k - 1] > edges[i] + kCrossingGuard) after.push_back(c[k] - c[k - 1]);
     }
-    line = fittedLine(edges);
   }
+  if (before.size() >= kMinimumEdges && after.size() >= kMinimumEdges) {
+    const double halfBefore = medianOf(before);
+    const double halfAfter = medianOf(after);
+    // Each edge again where the tone's phase before it and after it meet: the crossings
+    // either side, clear of the edge, lie on two straight lines of known slope (crossings
+    // against time), and the edge is where those lines cross. An edge with fewer than two
+    // crossings on a side keeps its first measure.
+    for (int round = 0; round < kCrossingRounds; ++round) {
+      for (std::size_t i = 0; i < edges.size(); ++i) {
+        const std::vector<double>& c = windows_[i].crossings;
+        const double at = line.intercept + line.slope * static_cast<double>(i);
+        double sumBefore = 0, nBefore = 0, sumAfter = 0, nAfter = 0;
+        for (std::size_t k = 0; k < c.size(); ++k) {
+          if (c[k] < at - kCrossingGuard) {
+            sumBefore += static_cast<double>(k) - c[k] / halfBefore;
+            nBefore += 1;
+          } else if (c[k] > at + kCrossingGuard) {
+            sumAfter += static_cast<double>(k) - c[k] / halfAfter;
+            nAfter += 1;
+          }
+        }
+        if (nBefore < 2 || nAfter < 2) continue;
+        edges[i] = (sumAfter / nAfter - sumBefore / nBefore) / (1 / halfBefore - 1 / halfAfter);
+      }
+      line = fittedLine(edges);
+    }
+  }
+
   std::vector<double> distances;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     distances.push_back(std::abs(edges[i] - (line.intercept + line.slope * static_cast<double>(i))));
   }
-  std::nth_element(distances.begin(), distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2),
-                   distances.end());
-  const double scatter = kMadToSigma * distances[distances.size() / 2];
-  return Measure{line.slope, scatter};
+  return Measure{line.slope, kMadToSigma * medianOf(distances)};
 }
 
 double combinedPeriod(const PulseEdgeMeter::Measure& rising, const PulseEdgeMeter::Measure& falling) {

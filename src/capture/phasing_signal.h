@@ -33,12 +33,12 @@ class PhasingEnd {
   int level_ = 0;
 };
 
-// One edge of the phasing pulse, measured once a line in a narrow window of fine samples:
+// One edge of the phasing pulse, measured once a line in a window of fine samples: first as
 // the window's end less the time the samples spent on the far side of the edge (each
 // sample's share of white, or of black for the falling edge, between the recorded line's
 // black and white levels). The sender's line is the slope of a straight line fitted to the
-// edges' instants; each edge is then measured again from the samples within 1500 counts of
-// where the fit puts it, and the line fitted again (three rounds).
+// edges' instants. Each edge is then measured again, more closely, from the instants of the
+// tone's zero crossings in its window (see linePeriod), and the line fitted again.
 class PulseEdgeMeter {
  public:
   enum class Edge { Rising, Falling };
@@ -55,8 +55,9 @@ class PulseEdgeMeter {
   // first compared line) reaches into the current window: fine samples are wanted there.
   bool reaches(double until) const { return usable_ && until > center_ - half_ && last_ < center_ + half_; }
   // A sample taken at `instant`; it stands for the time since the sample before it, and the
-  // part of that time inside the window counts.
-  void add(std::uint8_t level, double instant);
+  // part of that time inside the window counts. `crossing`: the instant of the tone's latest
+  // zero crossing (the demodulator's latest edge), kept when it lies in the window.
+  void add(std::uint8_t level, double instant, double crossing);
   // Closes the window once the samples have passed its end (`instant` is the latest sample).
   void passed(double instant);
 
@@ -78,19 +79,11 @@ class PulseEdgeMeter {
   double center_;
   double white_ = 0;  // counts on the far side of the edge in the current window
   double last_ = 0;   // the latest sample's instant
-  // The time each sample stands for inside a window, and its share of the far side.
-  struct Span {
-    double from;
-    double to;
-    double far;
-  };
   struct Window {
-    double edge;  // as measured across the whole window
-    double from;
-    double to;
-    std::vector<Span> spans;
+    double edge;                   // from the samples' shares
+    std::vector<double> crossings;  // the tone's, within the window
   };
-  std::vector<Span> spans_;  // of the current window
+  std::vector<double> crossings_;  // of the current window
   std::vector<Window> windows_;
 };
 
