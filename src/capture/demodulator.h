@@ -77,6 +77,8 @@ class Demodulator {
 
   // The length of the last full tone cycle in timer counts, as the handler left it.
   std::uint16_t periodSum() const { return periodSum_; }
+  // The timer's reading at the latest edge.
+  std::uint16_t lastEdgeCount() const { return lastEdgeCount_; }
   const DemodulatorLink& link() const { return link_; }
 
   // Readings at which the last pixel and the last oscilloscope sample were due.

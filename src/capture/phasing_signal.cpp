@@ -15,6 +15,10 @@ constexpr std::size_t kMinimumEdges = 10;
 constexpr double kOutlierSpread = 3.0;  // normal spreads
 constexpr double kMadToSigma = 1.4826;   // the spread from the median distance
 constexpr int kFitRounds = 2;
+// Crossings closer to an edge than this (counts) show the band filter's passage from one
+// tone to the other, not either tone.
+constexpr double kCrossingGuard = 1000;
+constexpr int kCrossingRounds = 3;
 // The recorded line starts a dozen pixels into the pulse: its first pixels are white, and
 // its middle is the black of the phasing line.
 constexpr std::size_t kWhiteFrom = 2;
@@ -31,12 +35,13 @@ double meanOf(std::span<const std::uint8_t> levels, std::size_t from, std::size_
          static_cast<double>(to - from);
 }
 
-struct Line {
-  double slope = 0;
-  double intercept = 0;
-};
+double medianOf(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
 
-Line fit(std::span<const double> values, const std::vector<bool>& use) {
+FittedLine fit(std::span<const double> values, const std::vector<bool>& use) {
   double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!use[i]) continue;
@@ -101,31 +106,86 @@ PulseEdgeMeter::PulseEdgeMeter(std::span<const std::uint8_t> reference, Edge edg
   usable_ = span_ >= kMinimumContrast;
 }
 
-void PulseEdgeMeter::add(std::uint8_t level, double instant) {
+void PulseEdgeMeter::add(std::uint8_t level, double instant, double crossing) {
   const double from = std::max(last_, center_ - half_);
   const double to = std::min(instant, center_ + half_);
   const double white = std::clamp((level - black_) / span_, 0.0, 1.0);
   if (to > from) white_ += (rising_ ? white : 1 - white) * (to - from);
+  if (std::abs(crossing - center_) <= half_ && (crossings_.empty() || crossing > crossings_.back())) {
+    crossings_.push_back(crossing);
+  }
   last_ = instant;
 }
 
 void PulseEdgeMeter::passed(double instant) {
   if (!usable_ || instant < center_ + half_) return;
   const double edge = center_ + half_ - white_;
-  edges_.push_back(edge);
+  windows_.push_back({edge, std::move(crossings_)});
+  crossings_.clear();
   white_ = 0;
   // The next window around this edge; an edge far off (noise, or no pulse in the window)
   // moves it only half way, so that it cannot run away.
   center_ += std::clamp(edge - center_, -half_ / 2, half_ / 2) + lineCounts_;
 }
 
-std::optional<double> PulseEdgeMeter::linePeriod(double end) const {
+std::optional<PulseEdgeMeter::Measure> PulseEdgeMeter::linePeriod(double end) const {
   std::vector<double> edges;
-  for (const double e : edges_) {
-    if (e + half_ < end) edges.push_back(e);
+  for (const Window& window : windows_) {
+    if (window.edge + half_ < end) edges.push_back(window.edge);
   }
   if (edges.size() < kMinimumEdges) return std::nullopt;
-  return fittedSlope(edges);
+  FittedLine line = fittedLine(edges);
+
+  // The tone's half period before the edge and after it, from every window.
+  std::vector<double> before;
+  std::vector<double> after;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const std::vector<double>& c = windows_[i].crossings;
+    for (std::size_t k = 1; k < c.size(); ++k) {
+      if (c[k] < edges[i] - kCrossingGuard) before.push_back(c[k] - c[k - 1]);
+      if (c[k - 1] > edges[i] + kCrossingGuard) after.push_back(c[k] - c[k - 1]);
+    }
+  }
+  if (before.size() >= kMinimumEdges && after.size() >= kMinimumEdges) {
+    const double halfBefore = medianOf(before);
+    const double halfAfter = medianOf(after);
+    // Each edge again where the tone's phase before it and after it meet: the crossings
+    // either side, clear of the edge, lie on two straight lines of known slope (crossings
+    // against time), and the edge is where those lines cross. An edge with fewer than two
+    // crossings on a side keeps its first measure.
+    for (int round = 0; round < kCrossingRounds; ++round) {
+      for (std::size_t i = 0; i < edges.size(); ++i) {
+        const std::vector<double>& c = windows_[i].crossings;
+        const double at = line.intercept + line.slope * static_cast<double>(i);
+        double sumBefore = 0, nBefore = 0, sumAfter = 0, nAfter = 0;
+        for (std::size_t k = 0; k < c.size(); ++k) {
+          if (c[k] < at - kCrossingGuard) {
+            sumBefore += static_cast<double>(k) - c[k] / halfBefore;
+            nBefore += 1;
+          } else if (c[k] > at + kCrossingGuard) {
+            sumAfter += static_cast<double>(k) - c[k] / halfAfter;
+            nAfter += 1;
+          }
+        }
+        if (nBefore < 2 || nAfter < 2) continue;
+        edges[i] = (sumAfter / nAfter - sumBefore / nBefore) / (1 / halfBefore - 1 / halfAfter);
+      }
+      line = fittedLine(edges);
+    }
+  }
+
+  std::vector<double> distances;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    distances.push_back(std::abs(edges[i] - (line.intercept + line.slope * static_cast<double>(i))));
+  }
+  return Measure{line.slope, kMadToSigma * medianOf(distances)};
+}
+
+double combinedPeriod(const PulseEdgeMeter::Measure& rising, const PulseEdgeMeter::Measure& falling) {
+  // A count of scatter at least, so that edges without noise do not divide by 0.
+  const double r = 1 / (rising.scatter * rising.scatter + 1);
+  const double f = 1 / (falling.scatter * falling.scatter + 1);
+  return (rising.period * r + falling.period * f) / (r + f);
 }
 
 std::size_t pulseEdge(std::span<const double> profile, PulseEdgeMeter::Edge edge) {
@@ -145,11 +205,11 @@ std::size_t pulseEdge(std::span<const double> profile, PulseEdgeMeter::Edge edge
   return best;
 }
 
-double fittedSlope(std::span<const double> values) {
+FittedLine fittedLine(std::span<const double> values) {
   // Noise in the window now and then throws an edge far off: such points are left out by
   // their distance from the fit against the median distance, which they do not move.
   std::vector<bool> use(values.size(), true);
-  Line line = fit(values, use);
+  FittedLine line = fit(values, use);
   for (int round = 0; round < kFitRounds; ++round) {
     std::vector<double> distances;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -162,7 +222,7 @@ double fittedSlope(std::span<const double> values) {
     for (std::size_t i = 0; i < values.size(); ++i) use[i] = distances[i] <= limit;
     line = fit(values, use);
   }
-  return line.slope;
+  return line;
 }
 
 }  // namespace korva::capture

@@ -33,11 +33,12 @@ class PhasingEnd {
   int level_ = 0;
 };
 
-// One edge of the phasing pulse, measured once a line in a narrow window of fine samples:
+// One edge of the phasing pulse, measured once a line in a window of fine samples: first as
 // the window's end less the time the samples spent on the far side of the edge (each
 // sample's share of white, or of black for the falling edge, between the recorded line's
 // black and white levels). The sender's line is the slope of a straight line fitted to the
-// edges' instants.
+// edges' instants. Each edge is then measured again, more closely, from the instants of the
+// tone's zero crossings in its window (see linePeriod), and the line fitted again.
 class PulseEdgeMeter {
  public:
   enum class Edge { Rising, Falling };
@@ -54,14 +55,19 @@ class PulseEdgeMeter {
   // first compared line) reaches into the current window: fine samples are wanted there.
   bool reaches(double until) const { return usable_ && until > center_ - half_ && last_ < center_ + half_; }
   // A sample taken at `instant`; it stands for the time since the sample before it, and the
-  // part of that time inside the window counts.
-  void add(std::uint8_t level, double instant);
+  // part of that time inside the window counts. `crossing`: the instant of the tone's latest
+  // zero crossing (the demodulator's latest edge), kept when it lies in the window.
+  void add(std::uint8_t level, double instant, double crossing);
   // Closes the window once the samples have passed its end (`instant` is the latest sample).
   void passed(double instant);
 
   // The sender's line in timer counts, from the edges that lie wholly before `end` (the start
   // of the line that ended phasing); nothing from fewer than 10 edges.
-  std::optional<double> linePeriod(double end) const;
+  struct Measure {
+    double period;
+    double scatter;  // of the edges about the fitted line (a normal spread, counts)
+  };
+  std::optional<Measure> linePeriod(double end) const;
 
  private:
   bool usable_ = false;
@@ -73,7 +79,12 @@ class PulseEdgeMeter {
   double center_;
   double white_ = 0;  // counts on the far side of the edge in the current window
   double last_ = 0;   // the latest sample's instant
-  std::vector<double> edges_;
+  struct Window {
+    double edge;                   // from the samples' shares
+    std::vector<double> crossings;  // the tone's, within the window
+  };
+  std::vector<double> crossings_;  // of the current window
+  std::vector<Window> windows_;
 };
 
 // Where the phasing pulse's rising (falling) edge lies in `profile` (the mean of phasing
@@ -81,9 +92,18 @@ class PulseEdgeMeter {
 // pixels from it on exceeds (falls below) that of the 16 before it the most.
 std::size_t pulseEdge(std::span<const double> profile, PulseEdgeMeter::Edge edge);
 
-// The least-squares slope of `values` against their index; points further off the fit than
-// three times the spread its median distance shows are left out, and the fit made again
+// The line both edges show, each weighted by how little its edges scatter.
+double combinedPeriod(const PulseEdgeMeter::Measure& rising, const PulseEdgeMeter::Measure& falling);
+
+struct FittedLine {
+  double slope = 0;
+  double intercept = 0;
+};
+
+// The least-squares line through `values` against their index; points further off the fit
+// than three times the spread its median distance shows are left out, and the fit made again
 // (twice).
-double fittedSlope(std::span<const double> values);
+FittedLine fittedLine(std::span<const double> values);
+inline double fittedSlope(std::span<const double> values) { return fittedLine(values).slope; }
 
 }  // namespace korva::capture

@@ -27,12 +27,13 @@ constexpr std::int16_t kNoSchedule = 999;  // pictures to take when no schedule 
 constexpr int kBlocksPerSecond = 5;
 constexpr int kKeyTestAttempts = 32;
 constexpr std::size_t kLinePixels = 640;
-// The window of fine samples around each of the pulse's edges: three pixels either side, at
-// most 2.3 ms (a wider one takes in more noise), and the counts between two fine samples at
-// most.
-constexpr double kEdgeWindowPixels = 3;
-constexpr double kEdgeWindowCounts = 5592;
-constexpr int kFineSampleCounts = 200;
+// The window of fine samples around each of the pulse's edges: ten pixels either side (the
+// pulse is 32 wide), for many of the tone's zero crossings either side of the edge; and the
+// counts between two fine samples at most: a fifth to an eighth of the tone's half period, so
+// that no crossing is missed and the instant at which a reading changes is placed within 100
+// counts.
+constexpr double kEdgeWindowPixels = 10;
+constexpr int kFineSampleCounts = 100;
 // Phasing lines averaged before the line start is first checked against the pulse (it is
 // checked again each time their number has doubled), and how far off (pixels) it must be to
 // be moved.
@@ -176,7 +177,7 @@ void waitForPhasing(Receiver& receiver) {
   const double lineCounts = kLinePixels * static_cast<double>(pixelClocks) + receiver.lineCorrection();
   // The pulse's next edges lie where the recorded line shows them, one line on; both are
   // measured, for twice the edges in the same time.
-  const double halfWindow = std::min(kEdgeWindowCounts, kEdgeWindowPixels * static_cast<double>(pixelClocks));
+  const double halfWindow = kEdgeWindowPixels * static_cast<double>(pixelClocks);
   using Edge = PulseEdgeMeter::Edge;
   const auto meterFrom = [&](Edge edge, double lineBegins) {
     std::array<double, kLinePixels> levels{};
@@ -202,7 +203,9 @@ void waitForPhasing(Receiver& receiver) {
         for (int j = 1; j < fineSamples; ++j) {
           platform::waitTick(receiver.screen.machine, fine, fineStep);
           const std::uint8_t fineLevel = demodulator.grayLevel(demodulator.periodSum());
-          for (PulseEdgeMeter& meter : meters) meter.add(fineLevel, due - pixelClocks + j * fineStep);
+          const double instant = due - pixelClocks + j * fineStep;
+          const double crossing = instant - platform::wrapDifference16(demodulator.lastEdgeCount(), fine);
+          for (PulseEdgeMeter& meter : meters) meter.add(fineLevel, instant, crossing);
         }
       }
       receiver.waitPixel();
@@ -210,7 +213,7 @@ void waitForPhasing(Receiver& receiver) {
       line[k] = level;
       if (measure) {
         for (PulseEdgeMeter& meter : meters) {
-          meter.add(level, due);
+          meter.add(level, due, due - platform::wrapDifference16(demodulator.lastEdgeCount(), demodulator.pixelDeadline));
           meter.passed(due);
         }
       }
@@ -257,9 +260,9 @@ void waitForPhasing(Receiver& receiver) {
   } while (!receiver.screen.console.keyPressed());
 
   if (!measure || !departed) return;
-  const std::optional<double> rising = meters[0].linePeriod(lineStart);
-  const std::optional<double> falling = meters[1].linePeriod(lineStart);
-  if (rising && falling) receiver.useMeasuredLine((*rising + *falling) / 2);
+  const auto rising = meters[0].linePeriod(lineStart);
+  const auto falling = meters[1].linePeriod(lineStart);
+  if (rising && falling) receiver.useMeasuredLine(combinedPeriod(*rising, *falling));
 }
 
 }  // namespace korva::capture

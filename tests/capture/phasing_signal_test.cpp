@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -75,31 +76,54 @@ TEST(FittedSlope, PointsThrownFarOffDoNotMoveIt) {
 
 // A pulse whose rising edge comes `drift` counts later every line, sampled every 100 counts
 // as the fine samples of the wait are: the measured line is the receiver's plus the drift.
+// From the samples' levels alone an edge is placed within the 100 counts between samples;
+// with the tone's zero crossings (the white tone's half period 519 counts, the black's 795,
+// the phase running on across each edge) the line comes out exact.
 TEST(PulseEdgeMeter, MeasuresTheSendersLineFromTheEdgesDrift) {
   constexpr double kLine = 640.0 * 1864 + 260;
+  constexpr double kPulse = 32 * 1864;
+  constexpr double kWhiteHalf = 519;
+  constexpr double kBlackHalf = 795;
   std::mt19937 random(3);
   const Line reference = phasingLine(random, 0);
-  for (const double drift : {-238.6, 0.0, 37.5, 238.6}) {
-    SCOPED_TRACE(drift);
-    const double firstEdge = 627.5 * 1864;
-    // Both start a bit off.
-    PulseEdgeMeter meter(reference, PulseEdgeMeter::Edge::Rising, firstEdge + 1000, kLine, 3 * 1864.0);
-    PulseEdgeMeter falling(reference, PulseEdgeMeter::Edge::Falling, firstEdge + 32 * 1864 - 1000, kLine, 3 * 1864.0);
-    ASSERT_TRUE(meter.usable());
-    const int lines = 40;
-    for (double t = 100; t < lines * kLine; t += 100) {
-      if (!meter.reaches(t) && !falling.reaches(t) && std::fmod(t, 1864) >= 100) continue;
-      const double sinceEdge = std::fmod(t - firstEdge + 10 * kLine, kLine + drift);
-      const bool white = sinceEdge < 32 * 1864;
-      for (PulseEdgeMeter* m : {&meter, &falling}) {
-        m->add(white ? 15 : 0, t);
-        m->passed(t);
+  for (const bool crossings : {false, true}) {
+    for (const double drift : {-238.6, 0.0, 37.5, 238.6}) {
+      SCOPED_TRACE(testing::Message() << "drift " << drift << (crossings ? " with crossings" : ""));
+      const double firstEdge = 627.5 * 1864;
+      const double period = kLine + drift;
+      const double origin = firstEdge - 10 * kLine;  // an edge some lines before the first
+      const double halvesPerLine = kPulse / kWhiteHalf + (period - kPulse) / kBlackHalf;
+      // The instant of the latest zero crossing up to `t`.
+      const auto latestCrossing = [&](double t) {
+        const double u = t - origin;
+        const double line = std::floor(u / period);
+        const double into = u - line * period;
+        const double phase = line * halvesPerLine +
+                             (into < kPulse ? into / kWhiteHalf : kPulse / kWhiteHalf + (into - kPulse) / kBlackHalf);
+        const double crossing = std::floor(phase);
+        const double ofLine = std::floor(crossing / halvesPerLine);
+        const double rest = crossing - ofLine * halvesPerLine;
+        const double at = rest < kPulse / kWhiteHalf ? rest * kWhiteHalf : kPulse + (rest - kPulse / kWhiteHalf) * kBlackHalf;
+        return crossings ? origin + ofLine * period + at : -1e12;
+      };
+      // Both start a bit off.
+      PulseEdgeMeter meter(reference, PulseEdgeMeter::Edge::Rising, firstEdge + 1000, kLine, 3 * 1864.0);
+      PulseEdgeMeter falling(reference, PulseEdgeMeter::Edge::Falling, firstEdge + kPulse - 1000, kLine, 3 * 1864.0);
+      ASSERT_TRUE(meter.usable());
+      const int lines = 40;
+      for (double t = 100; t < lines * kLine; t += 100) {
+        if (!meter.reaches(t) && !falling.reaches(t) && std::fmod(t, 1864) >= 100) continue;
+        const bool white = std::fmod(t - origin, period) < kPulse;
+        for (PulseEdgeMeter* m : {&meter, &falling}) {
+          m->add(white ? 15 : 0, t, latestCrossing(t));
+          m->passed(t);
+        }
       }
-    }
-    for (PulseEdgeMeter* m : {&meter, &falling}) {
-      const std::optional<double> line = m->linePeriod(lines * kLine);
-      ASSERT_TRUE(line.has_value());
-      EXPECT_NEAR(*line, kLine + drift, 1.0);
+      for (PulseEdgeMeter* m : {&meter, &falling}) {
+        const auto line = m->linePeriod(lines * kLine);
+        ASSERT_TRUE(line.has_value());
+        EXPECT_NEAR(line->period, kLine + drift, crossings ? 0.05 : 1.0);
+      }
     }
   }
   PulseEdgeMeter flat(Line{}, PulseEdgeMeter::Edge::Rising, 0, kLine, 1000);

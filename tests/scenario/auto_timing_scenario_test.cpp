@@ -39,7 +39,7 @@ std::uint8_t rateCode(int lpm) {
   return lpm == 60 ? 0 : lpm == 90 ? 1 : lpm == 120 ? 2 : lpm == 180 ? 3 : 4;
 }
 
-// The receiver's pixel at a rate (120 and 240 LPM here: the 120 LPM pixel, or half of it).
+// The receiver's pixel at a rate: the 120 LPM pixel scaled.
 double pixelCounts(int lpm) {
   return kClocksPerPixel120 * 120.0 / lpm;
 }
@@ -154,6 +154,9 @@ std::vector<Case> cases() {
       for (const double ppm : {-200.0, -30.0, 0.0, 30.0, 200.0}) all.push_back({lpm, ppm, snr});
     }
   }
+  // The slow rates have the fewest phasing lines in the 30 s.
+  for (const double ppm : {-200.0, -30.0, 0.0, 30.0, 200.0}) all.push_back({60, ppm, 10.0});
+  for (const double ppm : {-200.0, 200.0}) all.push_back({90, ppm, 10.0});
   all.push_back({120, 200, 0, false});
   all.push_back({240, -200, 10, false});
   return all;
