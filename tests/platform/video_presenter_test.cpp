@@ -24,6 +24,40 @@ TEST(PresentPlanar, DisplayStartPansIntoTheNextLineAndPaletteAndDacApply) {
   EXPECT_EQ(frame.at(1, 1), 0x000000u);
 }
 
+// Every pixel of the frame is the one the card scans out, through its palette and DAC, also
+// where the display start lies so near the planes' end that the lines wrap to their start.
+TEST(PresentPlanar, EveryPixelIsTheCardsScreenPixel) {
+  Machine machine;
+  machine.video().setMode(kModeVga480);
+  EgaVga& card = machine.egaVga();
+  std::uint32_t seed = 12345;
+  for (int plane = 0; plane < 4; ++plane) {
+    for (std::uint32_t offset = 0; offset < kPlaneBytes; ++offset) {
+      seed = seed * 1103515245u + 12345u;
+      card.setPlaneByte(plane, offset, static_cast<std::uint8_t>(seed >> 16));
+    }
+  }
+  for (std::uint8_t i = 0; i < 16; ++i) {
+    machine.video().setPaletteRegister(i, static_cast<std::uint8_t>(0x30 + i));
+    machine.video().setDacRegister(static_cast<std::uint8_t>(0x30 + i), static_cast<std::uint8_t>(i * 4),
+                                   static_cast<std::uint8_t>(63 - i), static_cast<std::uint8_t>(i));
+  }
+  card.setCrtcRegister(0x0C, 0xFE);  // start at FE07h: line 7 on runs past the planes' end
+  card.setCrtcRegister(0x0D, 0x07);
+  const Frame frame = presentScreen(machine, true);
+  ASSERT_EQ(frame.width, 640);
+  ASSERT_EQ(frame.height, 480);
+  int wrong = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const std::uint8_t index = card.screenPixel(x, y);
+      const std::uint32_t expected = rgbOfDac(card.dacRegister(card.attributeRegister(index)));
+      if (frame.at(x, y) != expected && ++wrong <= 3) ADD_FAILURE() << x << "," << y;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(PresentPlanar, EgaShowsColourBytesByItsLineMode) {
   Machine machine;
   machine.fitDisplayAdapter(DisplayAdapter::Ega);

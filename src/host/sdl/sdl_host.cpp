@@ -3,10 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "host/sdl/sdl_bell.h"
 #include "host/sdl/sdl_keys.h"
@@ -26,7 +27,7 @@ constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
 static_assert(kDefaultWidth >= kMinimumWindowWidth && kDefaultHeight >= kMinimumWindowHeight);
 // While the program runs the screen is looked at 30 times a second: each look renders the
-// whole screen to see whether it changed, and a chart grows by a few lines a second.
+// whole screen to see what changed, and a chart grows by a few lines a second.
 constexpr nanoseconds kFramePeriod{33'333'333};
 // The cursor and blinking characters change phase every 16 of the adapters' 60 Hz frames.
 constexpr nanoseconds kBlinkPhase{266'666'667};
@@ -66,12 +67,10 @@ std::uint64_t countsFromDuration(Clock::duration elapsed) {
 
 struct SdlDestroy {
   void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 using WindowPtr = std::unique_ptr<SDL_Window, SdlDestroy>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDestroy>;
-using TexturePtr = std::unique_ptr<SDL_Texture, SdlDestroy>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDestroy>;
 
 // Shuts SDL down when the host goes; made only once SDL_Init has succeeded.
 struct SdlLibrary {
@@ -87,24 +86,13 @@ struct SdlHost::State {
   SdlLibrary library;  // first member: torn down last
   SdlBell bell;
   WindowPtr window;
-  RendererPtr renderer;
-  // The picture of one blink phase: the emulated screen, one texel per pixel, and the same
-  // enlarged by whole numbers for the smooth final step.
-  struct Picture {
-    TexturePtr frame;
-    TexturePtr sharp;
-    int frameWidth = 0;
-    int frameHeight = 0;
-    int sharpWidth = 0;
-    int sharpHeight = 0;
-    SDL_Texture* source = nullptr;  // what is drawn into the window: frame or sharp
-    ViewRect view;                  // the window area it was made for
-  };
-  std::array<Picture, 2> pictures;  // by blink phase: off, on
+  // The window's picture, drawn by us a changed rectangle at a time and copied to the
+  // window's surface only where it changed: a blink or a new chart line costs a few cells,
+  // not a scaling and presenting of the whole window.
+  SurfacePtr canvas;
+  std::optional<ViewScaler> scaler;
   ShownFrames shownFrames;
-  int maxTextureWidth = 0;
-  int maxTextureHeight = 0;
-  bool renderTargets = false;
+  bool wholeWindow = true;  // the window lost its contents: copy all of the canvas
   SdlKeyInput keys;
 
   // Pacing: machine time `originMachine` is the real instant `originReal`. The machine is
@@ -137,11 +125,7 @@ struct SdlHost::State {
   Clock::time_point nextBlink(Clock::time_point now) const;
   void presentIfDue(const platform::Machine& machine, Clock::time_point now);
   void showStatus(const platform::Machine& machine, Clock::time_point now);
-  bool outputView(ViewRect& view);
-  bool makePicture(Picture& picture, const platform::Frame& frame, const ViewRect& view);
-  void show(const Picture& picture);
-  bool uploadFrame(Picture& picture, const platform::Frame& frame);
-  SDL_Texture* sharpen(Picture& picture, const ViewRect& view);
+  void show(platform::Frame frame);
 };
 
 void SdlHost::State::start(platform::Machine& machine) {
@@ -181,7 +165,7 @@ void SdlHost::State::handleEvent(platform::Machine& machine, const SDL_Event& ev
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-          shownFrames.showAgain();
+          wholeWindow = true;
           redraw = true;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -191,21 +175,11 @@ void SdlHost::State::handleEvent(platform::Machine& machine, const SDL_Event& ev
             SDL_SetWindowSize(window.get(), std::max(event.window.data1, kMinimumWindowWidth),
                               std::max(event.window.data2, kMinimumWindowHeight));
           }
-          shownFrames.forget();
+          // The window's surface goes with its old size; show() makes the canvas again.
           redraw = true;
           break;
         default: break;
       }
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-      // The enlarged pictures were render targets: their contents are gone.
-      shownFrames.forget();
-      redraw = true;
-      break;
-    case SDL_RENDER_DEVICE_RESET:
-      pictures = {};
-      shownFrames.forget();
-      redraw = true;
       break;
     default: break;
   }
@@ -241,7 +215,7 @@ Clock::time_point SdlHost::State::nextBlink(Clock::time_point now) const {
 }
 
 // Draws only when the screen, its palette or the blink phase changed, or the window lost its
-// contents; a blink alone shows the picture kept for its phase.
+// contents, and then only the parts that changed.
 void SdlHost::State::presentIfDue(const platform::Machine& machine, Clock::time_point now) {
   showStatus(machine, now);
   if (now < nextFrame) return;
@@ -253,105 +227,47 @@ void SdlHost::State::presentIfDue(const platform::Machine& machine, Clock::time_
   screenStale = false;
   shownBlink = blinkOn;
   redraw = false;
-  ViewRect view;
-  if (frame.width <= 0 || frame.height <= 0 || !outputView(view)) return;
-  Picture& picture = pictures[blinkOn ? 1 : 0];
-  switch (shownFrames.update(std::move(frame), blinkOn)) {
-    case ShownFrames::Action::None: return;
-    case ShownFrames::Action::Reuse:
-      if (picture.source != nullptr && picture.view == view) {
-        show(picture);
-        return;
-      }
-      break;
-    case ShownFrames::Action::Make: break;
-  }
-  if (!makePicture(picture, shownFrames.kept(blinkOn), view)) {
-    shownFrames.forget();  // nothing kept can be trusted now
-    return;
-  }
-  show(picture);
+  if (frame.width <= 0 || frame.height <= 0) return;
+  show(std::move(frame));
 }
 
-bool SdlHost::State::uploadFrame(Picture& picture, const platform::Frame& frame) {
-  if (!picture.frame || picture.frameWidth != frame.width || picture.frameHeight != frame.height) {
-    picture.frame.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                          frame.width, frame.height));
-    if (!picture.frame) return false;
-    picture.frameWidth = frame.width;
-    picture.frameHeight = frame.height;
+void SdlHost::State::show(platform::Frame frame) {
+  // SDL keeps the surface until the window's size changes, then gives a new one.
+  SDL_Surface* surface = SDL_GetWindowSurface(window.get());
+  if (surface == nullptr) return;
+  if (!canvas || canvas->w != surface->w || canvas->h != surface->h) {
+    // Frame pixels are 0x00RRGGBB words, which is SDL's RGB888 layout; a new surface is black.
+    canvas.reset(SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888));
+    if (!canvas) return;
+    scaler.reset();
+    wholeWindow = true;
   }
-  // Frame pixels are 0x00RRGGBB words, which is SDL's RGB888 layout.
-  return SDL_UpdateTexture(picture.frame.get(), nullptr, frame.pixels.data(),
-                           frame.width * static_cast<int>(sizeof(std::uint32_t))) == 0;
-}
-
-// Text and graphics modes are rarely a whole-number fraction of the window (640 x 400 in
-// 960 x 720 is 1.5 x 1.8). Plain nearest-pixel scaling then makes some font columns wider
-// than others, and smooth scaling blurs the glyphs. Enlarging by whole numbers first and
-// shrinking smoothly to the window keeps every pixel square and sharp but for its edge.
-SDL_Texture* SdlHost::State::sharpen(Picture& picture, const ViewRect& view) {
-  if (!renderTargets) return nullptr;
-  const int frameWidth = picture.frameWidth;
-  const int frameHeight = picture.frameHeight;
-  int factorX = sharpFactor(frameWidth, view.width);
-  int factorY = sharpFactor(frameHeight, view.height);
-  if (maxTextureWidth > 0) factorX = std::max(1, std::min(factorX, maxTextureWidth / frameWidth));
-  if (maxTextureHeight > 0) factorY = std::max(1, std::min(factorY, maxTextureHeight / frameHeight));
-  if (factorX == 1 && factorY == 1) return nullptr;
-  const int width = frameWidth * factorX;
-  const int height = frameHeight * factorY;
-  if (!picture.sharp || picture.sharpWidth != width || picture.sharpHeight != height) {
-    picture.sharp.reset(
-        SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height));
-    if (!picture.sharp) {
-      renderTargets = false;
-      return nullptr;
-    }
-    SDL_SetTextureScaleMode(picture.sharp.get(), SDL_ScaleModeLinear);
-    picture.sharpWidth = width;
-    picture.sharpHeight = height;
+  const ViewRect view = fitDisplay(canvas->w, canvas->h);
+  if (view.width <= 0 || view.height <= 0) return;
+  if (!scaler || scaler->frameWidth() != frame.width || scaler->frameHeight() != frame.height ||
+      scaler->view() != view) {
+    scaler.emplace(frame.width, frame.height, view);
+    shownFrames.forget();
   }
-  SDL_SetTextureScaleMode(picture.frame.get(), SDL_ScaleModeNearest);
-  if (SDL_SetRenderTarget(renderer.get(), picture.sharp.get()) != 0) {
-    renderTargets = false;
-    return nullptr;
+  std::vector<SDL_Rect> areas;
+  auto* pixels = static_cast<std::uint32_t*>(canvas->pixels);
+  const int pitch = canvas->pitch / static_cast<int>(sizeof(std::uint32_t));
+  for (const ViewRect& changed : shownFrames.update(std::move(frame))) {
+    const ViewRect area = scaler->reach(changed);
+    if (area.width <= 0 || area.height <= 0) continue;
+    scaler->draw(shownFrames.shown(), area, pixels, pitch);
+    areas.push_back({area.x, area.y, area.width, area.height});
   }
-  SDL_RenderCopy(renderer.get(), picture.frame.get(), nullptr, nullptr);
-  SDL_SetRenderTarget(renderer.get(), nullptr);
-  return picture.sharp.get();
-}
-
-bool SdlHost::State::outputView(ViewRect& view) {
-  int outputWidth = 0;
-  int outputHeight = 0;
-  if (SDL_GetRendererOutputSize(renderer.get(), &outputWidth, &outputHeight) != 0) return false;
-  view = fitDisplay(outputWidth, outputHeight);
-  return view.width > 0 && view.height > 0;
-}
-
-bool SdlHost::State::makePicture(Picture& picture, const platform::Frame& frame, const ViewRect& view) {
-  picture.source = nullptr;
-  if (!uploadFrame(picture, frame)) return false;
-  SDL_Texture* source = sharpen(picture, view);
-  if (source == nullptr) {
-    // No whole-number step: the window is no larger than the frame (smooth shrinking) or
-    // the renderer cannot draw into textures (nearest pixels).
-    source = picture.frame.get();
-    const bool shrinking = view.width <= picture.frameWidth && view.height <= picture.frameHeight;
-    SDL_SetTextureScaleMode(source, shrinking ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  if (wholeWindow) {
+    areas.assign(1, SDL_Rect{0, 0, canvas->w, canvas->h});
+    wholeWindow = false;
   }
-  picture.source = source;
-  picture.view = view;
-  return true;
-}
-
-void SdlHost::State::show(const Picture& picture) {
-  const SDL_Rect target{picture.view.x, picture.view.y, picture.view.width, picture.view.height};
-  SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer.get());
-  SDL_RenderCopy(renderer.get(), picture.source, nullptr, &target);
-  SDL_RenderPresent(renderer.get());
+  if (areas.empty()) return;
+  for (SDL_Rect area : areas) {
+    SDL_Rect target = area;
+    SDL_BlitSurface(canvas.get(), &area, surface, &target);
+  }
+  SDL_UpdateWindowSurfaceRects(window.get(), areas.data(), static_cast<int>(areas.size()));
 }
 
 std::unique_ptr<SdlHost> SdlHost::open(std::string& error) {
@@ -375,6 +291,9 @@ std::unique_ptr<SdlHost> SdlHost::open(std::string& error) {
     SDL_Quit();
     return nullptr;
   }
+  // The window's surface goes to the X server as shared memory, only where it changed; SDL's
+  // default would draw it through a renderer, the whole window each time.
+  if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   auto state = std::make_unique<State>();
   state->window.reset(SDL_CreateWindow("KORVA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth,
                                        kDefaultHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
@@ -384,22 +303,14 @@ std::unique_ptr<SdlHost> SdlHost::open(std::string& error) {
   }
   // Below 640 x 480 of picture the 8 x 16 text cells are shrunk past reading.
   SDL_SetWindowMinimumSize(state->window.get(), kMinimumWindowWidth, kMinimumWindowHeight);
-  state->renderer.reset(SDL_CreateRenderer(state->window.get(), -1, SDL_RENDERER_ACCELERATED));
-  if (!state->renderer) state->renderer.reset(SDL_CreateRenderer(state->window.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!state->renderer) {
-    error = std::string("no renderer for the window (SDL: ") + SDL_GetError() + ")";
+  // A black window until the program's first screen is shown.
+  SDL_Surface* surface = SDL_GetWindowSurface(state->window.get());
+  if (surface == nullptr) {
+    error = std::string("no surface to draw the window on (SDL: ") + SDL_GetError() + ")";
     return nullptr;
   }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(state->renderer.get(), &info) == 0) {
-    state->renderTargets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    state->maxTextureWidth = info.max_texture_width;
-    state->maxTextureHeight = info.max_texture_height;
-  }
-  // A black window until the program's first screen is shown.
-  SDL_SetRenderDrawColor(state->renderer.get(), 0, 0, 0, 255);
-  SDL_RenderClear(state->renderer.get());
-  SDL_RenderPresent(state->renderer.get());
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(state->window.get());
   SDL_StartTextInput();
   return std::make_unique<SdlHost>(OpenKey{}, std::move(state));
 }

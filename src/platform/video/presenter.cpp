@@ -148,11 +148,25 @@ Frame presentPlanar(const Machine& machine) {
     rgb[i] = rgbOfDac(card.vga() ? card.dacRegister(colour) : egaColourAsDac(colour, lines200));
   }
   Frame frame(width, lines * repeat);
+  // Eight pixels at a time from one byte of each plane, as the card scans them out (the
+  // offset wraps within the planes like the CRT controller's address).
+  const std::uint16_t start = card.displayStart();
+  const int lineBytes = card.lineBytes();
   for (int y = 0; y < lines; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t pixel = rgb[card.screenPixel(x, y)];
-      for (int r = 0; r < repeat; ++r) frame.at(x, y * repeat + r) = pixel;
+    std::uint32_t* row = &frame.at(0, y * repeat);
+    const auto rowStart = static_cast<std::uint16_t>(start + y * lineBytes);
+    for (int x = 0; x < width; x += 8) {
+      const auto offset = static_cast<std::uint16_t>(rowStart + x / 8);
+      std::array<std::uint8_t, 4> bytes{};
+      for (int plane = 0; plane < 4; ++plane) bytes[static_cast<std::size_t>(plane)] = card.planeByte(plane, offset);
+      for (int bit = 0; bit < 8 && x + bit < width; ++bit) {
+        const int shift = 7 - bit;
+        const auto index = static_cast<std::size_t>(((bytes[0] >> shift) & 1) | (((bytes[1] >> shift) & 1) << 1) |
+                                                    (((bytes[2] >> shift) & 1) << 2) | (((bytes[3] >> shift) & 1) << 3));
+        row[x + bit] = rgb[index];
+      }
     }
+    if (repeat == 2) std::copy(row, row + width, row + width);
   }
   return frame;
 }
