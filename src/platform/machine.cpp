@@ -27,7 +27,7 @@ void Machine::wireInterruptHardware() {
   mapPorts(kPitChannel0Port, kPitControlPort, pit_);
   for (std::size_t i = 0; i < kComPorts; ++i) {
     mapPorts(kComBases[i], static_cast<std::uint16_t>(kComBases[i] + 7), uarts_[i]);
-    uarts_[i].onInterruptChange([this, i](bool level) { pic_.setLine(kComIrqLines[i], level); });
+    uarts_[i].connectInterrupt(pic_, kComIrqLines[i]);
   }
   // The BIOS's vector table: the timer tick counts the time of day; other hardware
   // interrupts only end themselves; software interrupts return at once.

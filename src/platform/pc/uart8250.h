@@ -9,8 +9,8 @@
 // loop-back mode; the FIFO control register of later parts is ignored.
 #pragma once
 #include <cstdint>
-#include <functional>
 
+#include "platform/pc/pic8259.h"
 #include "platform/pc/port_device.h"
 
 namespace korva::platform {
@@ -58,9 +58,13 @@ class Uart8250 final : public PortDevice {
 
   std::uint16_t base() const { return base_; }
 
-  // The interrupt output as the bus sees it (after the OUT2 gate). The callback hears every
-  // change of it; the machine binds it to a line of the interrupt controller.
-  void onInterruptChange(std::function<void(bool)> callback) { interruptChanged_ = std::move(callback); }
+  // The interrupt output as the bus sees it (after the OUT2 gate). The machine wires it to a
+  // line of the interrupt controller, which hears every change of it; a direct call, as every
+  // signal edge raises and drops it.
+  void connectInterrupt(Pic8259& pic, std::uint8_t line) {
+    pic_ = &pic;
+    line_ = line;
+  }
   bool interruptOutput() const { return output_; }
 
   // Drives a modem-status input to a level (true = asserted). Inline, as every signal edge
@@ -128,7 +132,7 @@ class Uart8250 final : public PortDevice {
     const bool output = condition && (mcr_ & uart::kMcrOut2) != 0;
     if (output == output_) return;
     output_ = output;
-    if (interruptChanged_) interruptChanged_(output_);
+    if (pic_ != nullptr) pic_->setLine(line_, output_);
   }
 
   std::uint16_t base_;
@@ -139,7 +143,8 @@ class Uart8250 final : public PortDevice {
   std::uint8_t scratch_ = 0;
   std::uint16_t divisor_ = 12;  // 9600 baud, a BIOS default; never used for timing here
   bool output_ = false;
-  std::function<void(bool)> interruptChanged_;
+  Pic8259* pic_ = nullptr;
+  std::uint8_t line_ = 0;
 };
 
 }  // namespace korva::platform
