@@ -85,6 +85,22 @@ void Machine::unmapPorts(std::uint16_t first, std::uint16_t last) {
   for (std::uint32_t port = first; port <= last; ++port) portOwner_[port] = kNoDevice;
 }
 
+std::uint8_t Machine::inOtherDevice(std::uint8_t owner, std::uint16_t port) {
+  if (owner == kPitDevice) return pit_.readPort(port);
+  if (owner == kPicDevice) return pic_.readPort(port);
+  return owner == kNoDevice ? 0xFF : devices_[owner]->readPort(port);
+}
+
+void Machine::outOtherDevice(std::uint8_t owner, std::uint16_t port, std::uint8_t value) {
+  if (owner == kPitDevice) {
+    pit_.writePort(port, value);
+  } else if (uartOf(owner) < kComPorts) {
+    uarts_[uartOf(owner)].writePort(port, value);
+  } else if (owner != kNoDevice) {
+    devices_[owner]->writePort(port, value);
+  }
+}
+
 std::uint16_t Machine::readTimerCountOnTheBus() {
   const InterruptsOff off(*this);
   out(kPitControlPort, kPitLatchChannel0);

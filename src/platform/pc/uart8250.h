@@ -87,28 +87,15 @@ class Uart8250 final : public PortDevice {
   std::uint8_t lineControl() const { return lcr_; }
   std::uint16_t divisor() const { return divisor_; }
 
-  // Inline: the edge handler reads the modem status register twice an edge.
+  // Inline for the modem status register, which the edge handler reads twice an edge; the
+  // other registers out of line.
   std::uint8_t readPort(std::uint16_t port) override {
-    const bool dlab = (lcr_ & uart::kLcrDivisorLatch) != 0;
-    switch (static_cast<std::uint16_t>(port - base_)) {
-      case uart::kData: return dlab ? static_cast<std::uint8_t>(divisor_ & 0xFF) : 0;
-      case uart::kInterruptEnable: return dlab ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
-      case uart::kInterruptId: {
-        const bool condition = (ier_ & uart::kIerModemStatus) != 0 && (msr_ & uart::kMsrDeltas) != 0;
-        return condition ? 0x00 : 0x01;  // 00b = modem status; bit 0 set = nothing pending
-      }
-      case uart::kLineControl: return lcr_;
-      case uart::kModemControl: return mcr_;
-      case uart::kLineStatus: return 0x60;  // transmitter holding and shift registers empty
-      case uart::kModemStatus: {
-        const std::uint8_t value = msr_;
-        msr_ = static_cast<std::uint8_t>(msr_ & ~uart::kMsrDeltas);
-        updateOutput();
-        return value;
-      }
-      case uart::kScratch: return scratch_;
-      default: return 0xFF;
-    }
+    const auto offset = static_cast<std::uint16_t>(port - base_);
+    if (offset != uart::kModemStatus) [[unlikely]] return readRegister(offset);
+    const std::uint8_t value = msr_;
+    msr_ = static_cast<std::uint8_t>(msr_ & ~uart::kMsrDeltas);
+    updateOutput();
+    return value;
   }
   void writePort(std::uint16_t port, std::uint8_t value) override;
 
@@ -126,6 +113,8 @@ class Uart8250 final : public PortDevice {
     }
     return {0, 0};
   }
+
+  std::uint8_t readRegister(std::uint16_t offset) const;
 
   void updateOutput() {
     const bool condition = (ier_ & uart::kIerModemStatus) != 0 && (msr_ & uart::kMsrDeltas) != 0;
