@@ -27,7 +27,7 @@ void Machine::wireInterruptHardware() {
   mapPorts(kPitChannel0Port, kPitControlPort, pit_);
   for (std::size_t i = 0; i < kComPorts; ++i) {
     mapPorts(kComBases[i], static_cast<std::uint16_t>(kComBases[i] + 7), uarts_[i]);
-    uarts_[i].onInterruptChange([this, i](bool level) { pic_.setLine(kComIrqLines[i], level); });
+    uarts_[i].connectInterrupt(pic_, kComIrqLines[i]);
   }
   // The BIOS's vector table: the timer tick counts the time of day; other hardware
   // interrupts only end themselves; software interrupts return at once.
@@ -83,6 +83,22 @@ void Machine::mapPorts(std::uint16_t first, std::uint16_t last, PortDevice& devi
 
 void Machine::unmapPorts(std::uint16_t first, std::uint16_t last) {
   for (std::uint32_t port = first; port <= last; ++port) portOwner_[port] = kNoDevice;
+}
+
+std::uint8_t Machine::inOtherDevice(std::uint8_t owner, std::uint16_t port) {
+  if (owner == kPitDevice) return pit_.readPort(port);
+  if (owner == kPicDevice) return pic_.readPort(port);
+  return owner == kNoDevice ? 0xFF : devices_[owner]->readPort(port);
+}
+
+void Machine::outOtherDevice(std::uint8_t owner, std::uint16_t port, std::uint8_t value) {
+  if (owner == kPitDevice) {
+    pit_.writePort(port, value);
+  } else if (uartOf(owner) < kComPorts) {
+    uarts_[uartOf(owner)].writePort(port, value);
+  } else if (owner != kNoDevice) {
+    devices_[owner]->writePort(port, value);
+  }
 }
 
 std::uint16_t Machine::readTimerCountOnTheBus() {

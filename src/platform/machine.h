@@ -96,36 +96,25 @@ class Machine {
   bool signalsExhausted() const;
 
   // The I/O port bus: IN and OUT go to the device mapped at the port; an unmapped port
-  // reads FFh and ignores writes, as on a PC. Both are inline, and call the interrupt
-  // hardware directly (its classes are final), as every timer reading and every edge's
-  // handler goes through them; other devices are called through the port device interface.
+  // reads FFh and ignores writes, as on a PC. Both are small and inline, for every edge's
+  // handler: IN from a UART and OUT to the interrupt controller call the chip directly (their
+  // classes are final); other ports go out of line, other devices through the port device
+  // interface.
   void mapPorts(std::uint16_t first, std::uint16_t last, PortDevice& device);
   void unmapPorts(std::uint16_t first, std::uint16_t last);
   std::uint8_t in(std::uint16_t port) {
     const std::uint8_t owner = portOwner_[port];
-    std::uint8_t value = 0xFF;
-    if (owner == kPitDevice) {
-      value = pit_.readPort(port);
-    } else if (owner == kPicDevice) {
-      value = pic_.readPort(port);
-    } else if (owner >= kFirstUartDevice && owner < kFirstUartDevice + kComPorts) {
-      value = uarts_[owner - kFirstUartDevice].readPort(port);
-    } else if (owner != kNoDevice) [[unlikely]] {
-      value = devices_[owner]->readPort(port);
-    }
+    const std::size_t com = uartOf(owner);
+    const std::uint8_t value = com < kComPorts ? uarts_[com].readPort(port) : inOtherDevice(owner, port);
     if (interruptsEnabled_ && pic_.interruptPending()) [[unlikely]] serviceInterrupts();
     return value;
   }
   void out(std::uint16_t port, std::uint8_t value) {
     const std::uint8_t owner = portOwner_[port];
-    if (owner == kPitDevice) {
-      pit_.writePort(port, value);
-    } else if (owner == kPicDevice) {
+    if (owner == kPicDevice) {
       pic_.writePort(port, value);
-    } else if (owner >= kFirstUartDevice && owner < kFirstUartDevice + kComPorts) {
-      uarts_[owner - kFirstUartDevice].writePort(port, value);
-    } else if (owner != kNoDevice) [[unlikely]] {
-      devices_[owner]->writePort(port, value);
+    } else {
+      outOtherDevice(owner, port, value);
     }
     // Unmasking a line or enabling a UART may let a waiting request through at once.
     if (interruptsEnabled_ && pic_.interruptPending()) [[unlikely]] serviceInterrupts();
@@ -201,6 +190,8 @@ class Machine {
   void deliverEdge(std::size_t comIndex);
   void serviceInterrupts();
   std::uint16_t readTimerCountOnTheBus();
+  std::uint8_t inOtherDevice(std::uint8_t owner, std::uint16_t port);
+  void outOtherDevice(std::uint8_t owner, std::uint16_t port, std::uint8_t value);
 
   Pit8253 pit_{clock_};
   Pic8259 pic_;
@@ -231,6 +222,8 @@ class Machine {
   static constexpr std::uint8_t kPicDevice = 1;
   static constexpr std::uint8_t kPitDevice = 2;
   static constexpr std::uint8_t kFirstUartDevice = 3;
+  // The COM index of a UART's device byte; kComPorts or more for any other device.
+  static constexpr std::size_t uartOf(std::uint8_t owner) { return std::size_t{owner} - kFirstUartDevice; }
   std::vector<std::uint8_t> portOwner_ = std::vector<std::uint8_t>(0x10000, kNoDevice);
   std::vector<PortDevice*> devices_ = {nullptr, &pic_, &pit_, &uarts_[0], &uarts_[1], &uarts_[2], &uarts_[3]};
   struct Window {

@@ -4,12 +4,14 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "host/signal/pcm_input.h"
 #include "host/signal/serial_source.h"
 #include "host/signal/signal_spec.h"
+#include "platform/host_status.h"
 #include "platform/pc/machine_clock.h"
 #include "support/test_support.h"
 
@@ -140,6 +143,46 @@ TEST(FileSource, AnyFormatAndRateFirstChannelInMachineTime) {
     EXPECT_LT(edges.back(), kOrigin + static_cast<std::uint64_t>(1.01 * kCounts)) << c.name;
     EXPECT_TRUE(source.exhausted()) << c.name;
   }
+}
+
+// Heard from whichever thread reports: every signal estimate, in order.
+struct SignalChanges : platform::StatusListener {
+  std::mutex mutex;
+  std::vector<std::optional<double>> tones;
+  void statusChanged(const platform::StatusReport& report, platform::StatusChange change) override {
+    if (change != platform::StatusChange::Signal) return;
+    const std::lock_guard lock(mutex);
+    tones.push_back(report.toneHz);
+  }
+};
+
+// The estimate of a stored input is made on a thread of its own: it still reaches the status,
+// and none comes after the end, which clears it.
+TEST(FileSource, SignalEstimateReportedAndClearedAtTheEnd) {
+  test::ScratchDir dir;
+  const auto path = dir.path() / "tone.wav";
+  writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 11025, 1, 1900.0, 8.0);
+  std::string error;
+  auto input = FileInput::open(path.string(), error);
+  ASSERT_NE(input, nullptr) << error;
+  platform::MachineClock clock;
+  platform::HostStatus status(clock);
+  SignalChanges changes;
+  status.setListener(&changes);
+  {
+    DemodulatedSource source(std::move(input), 0);
+    source.reportTo(status, "COM1 audio");
+    drain(source, 4000, 10 * platform::kTimerCountsPerSecond);
+    ASSERT_TRUE(source.exhausted());
+    EXPECT_FALSE(status.report().toneHz);
+  }
+  status.setListener(nullptr);
+  ASSERT_GE(changes.tones.size(), 2u);
+  const auto estimated = std::count_if(changes.tones.begin(), changes.tones.end(), [](const auto& tone) {
+    return tone && std::abs(*tone - 1900.0) < 50.0;
+  });
+  EXPECT_GE(estimated, 2);
+  EXPECT_FALSE(changes.tones.back());
 }
 
 TEST(FileSource, RecordingStartFromTheBroadcastHeader) {

@@ -85,11 +85,14 @@ TEST(Pic8259, EdgeTriggeredALineHeldHighRequestsOnce) {
 
 struct UartFixture : ::testing::Test {
   static constexpr std::uint16_t kBase = 0x2F8;
+  static constexpr std::uint8_t kLine = 3;
   Uart8250 uart{kBase};
-  std::vector<bool> changes;
+  Pic8259 pic;
   void SetUp() override {
-    uart.onInterruptChange([this](bool level) { changes.push_back(level); });
+    uart.connectInterrupt(pic, kLine);
+    pic.writePort(kPicMaskPort, 0x00);
   }
+  bool lineHigh() const { return (pic.lineLevels() & (1u << kLine)) != 0; }
   std::uint8_t read(std::uint16_t reg) { return uart.readPort(static_cast<std::uint16_t>(kBase + reg)); }
   void write(std::uint16_t reg, std::uint8_t value) { uart.writePort(static_cast<std::uint16_t>(kBase + reg), value); }
 };
@@ -128,12 +131,18 @@ TEST_F(UartFixture, InterruptNeedsModemStatusEnableAndOut2) {
     write(uart::kInterruptEnable, c.ier);
     uart.toggleInput(ModemInput::Cts);
     EXPECT_EQ(uart.interruptOutput(), c.output) << "IER " << int{c.ier} << " MCR " << int{c.mcr};
+    // The controller's line follows the output, and its rise latches a request.
+    EXPECT_EQ(lineHigh(), c.output);
+    EXPECT_EQ(pic.requests() != 0, c.output);
     EXPECT_EQ(read(uart::kInterruptId), (c.ier & 0x08) != 0 ? 0x00 : 0x01);
     read(uart::kModemStatus);  // acknowledging drops the output
     EXPECT_FALSE(uart.interruptOutput());
+    EXPECT_FALSE(lineHigh());
+    if (c.output) {
+      EXPECT_EQ(pic.acknowledge(), kPicVectorBase + kLine);
+      pic.writePort(kPicCommandPort, kPicEndOfInterrupt);
+    }
   }
-  // The output was reported at every change and only then.
-  EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(UartFixture, DivisorLatchHidesTheInterruptEnableRegister) {

@@ -55,6 +55,13 @@ DemodulatedSource::~DemodulatedSource() {
   }
   changed_.notify_all();
   thread_.join();
+  if (!estimateThread_.joinable()) return;
+  {
+    const std::lock_guard lock(estimateMutex_);
+    estimateStopping_ = true;
+  }
+  estimateChanged_.notify_all();
+  estimateThread_.join();
 }
 
 std::uint64_t DemodulatedSource::timeAfter(std::uint64_t samples) const {
@@ -68,7 +75,9 @@ void DemodulatedSource::demodulateBlock(std::size_t want, std::uint64_t samples,
   found_.clear();
   const std::span<const float> read = std::span<const float>(samples_).first(got);
   demodulator_.process(read, found_);
-  if (estimator_ != nullptr && estimator_->process(read)) {
+  if (estimateThread_.joinable()) {
+    queueForEstimate(read);
+  } else if (estimator_ != nullptr && estimator_->process(read)) {
     status_->setSignal(estimator_->estimate().toneHz, estimator_->estimate().snrDb);
   }
   block.edges.reserve(block.edges.size() + found_.size());
@@ -89,12 +98,43 @@ void DemodulatedSource::readAhead() {
     }
     samples = block.samplesAfter;
     last = block.last;
+    // The estimate has had every sample before the end says there is no signal any more.
+    if (last && estimateThread_.joinable()) {
+      queueForEstimate({});
+      estimateThread_.join();
+    }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return stopping_ || queue_.size() < kQueuedBlocks; });
     if (stopping_) return;
     queue_.push_back(std::move(block));
     lock.unlock();
     changed_.notify_all();
+  }
+}
+
+void DemodulatedSource::queueForEstimate(std::span<const float> samples) {
+  std::vector<float> copy(samples.begin(), samples.end());
+  {
+    std::unique_lock lock(estimateMutex_);
+    estimateChanged_.wait(lock, [this] { return estimateStopping_ || estimateQueue_.size() < kQueuedBlocks; });
+    estimateQueue_.push_back(std::move(copy));
+  }
+  estimateChanged_.notify_all();
+}
+
+void DemodulatedSource::estimateAhead() {
+  for (;;) {
+    std::vector<float> samples;
+    {
+      std::unique_lock lock(estimateMutex_);
+      estimateChanged_.wait(lock, [this] { return estimateStopping_ || !estimateQueue_.empty(); });
+      if (estimateStopping_) return;
+      samples = std::move(estimateQueue_.front());
+      estimateQueue_.pop_front();
+    }
+    estimateChanged_.notify_all();
+    if (samples.empty()) return;
+    if (estimator_->process(samples)) status_->setSignal(estimator_->estimate().toneHz, estimator_->estimate().snrDb);
   }
 }
 
@@ -120,7 +160,10 @@ void DemodulatedSource::take(const Block& block) {
 void DemodulatedSource::collectEdges(std::uint64_t until, std::vector<std::uint64_t>& edges) {
   const std::uint64_t needed = until + lookahead_;
   // The thread starts at the first question, when whoever it reports to is known.
-  if (readAhead_ && !ended_ && !thread_.joinable()) thread_ = std::thread([this] { readAhead(); });
+  if (readAhead_ && !ended_ && !thread_.joinable()) {
+    if (estimator_ != nullptr) estimateThread_ = std::thread([this] { estimateAhead(); });
+    thread_ = std::thread([this] { readAhead(); });
+  }
   while (!ended_ && timeAfter(samplesRead_) <= needed) {
     if (readAhead_) {
       takeBlock();

@@ -4,7 +4,9 @@
 // origin + t x 2,386,364 counts.
 //
 // A stored input is decoded and demodulated on a thread of its own, a bounded queue of blocks
-// ahead of the machine, so that the two share the work of a reception. The blocks are always
+// ahead of the machine, so that the two share the work of a reception; the signal estimate,
+// which costs a third as much as the demodulator, runs on a third thread from copies of the
+// samples, so that the demodulating thread keeps ahead of the machine. The blocks are always
 // the same, so the edges are too, whatever the threads' timing. A live input is read on the
 // caller's thread, only as far as machine time asks.
 #pragma once
@@ -84,6 +86,10 @@ class DemodulatedSource final : public platform::SignalSource {
   void demodulateBlock(std::size_t want, std::uint64_t samples, Block& block);
   // The read-ahead thread: blocks of the stored input into the queue, until it ends.
   void readAhead();
+  // The estimate's thread: sample blocks from its queue into the estimator, until an empty one.
+  void estimateAhead();
+  // Hands a copy of the samples to the estimate's thread (an empty block: no more).
+  void queueForEstimate(std::span<const float> samples);
   // The next block from the queue, waiting for it when the thread is behind.
   void takeBlock();
   // Takes a demodulated block's edges, samples and end.
@@ -111,6 +117,14 @@ class DemodulatedSource final : public platform::SignalSource {
   std::condition_variable changed_;
   std::deque<Block> queue_;
   bool stopping_ = false;
+
+  // The queue between the read-ahead thread and the estimate's.
+  std::mutex estimateMutex_;
+  std::condition_variable estimateChanged_;
+  std::deque<std::vector<float>> estimateQueue_;
+  bool estimateStopping_ = false;
+  std::thread estimateThread_;
+
   std::thread thread_;  // last: it starts when everything it uses is there
 };
 

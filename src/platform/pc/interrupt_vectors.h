@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/physical_memory.h"
@@ -21,11 +23,16 @@ using InterruptHandler = std::function<void()>;
 
 class InterruptVectors {
  public:
+  static constexpr std::uint32_t kTableBytes = 256 * 4;
+
   explicit InterruptVectors(PhysicalMemory& memory) : memory_(memory) {}
 
+  // Every interrupt reads its entry: straight from the table's bytes, which never wrap.
   FarPointer read(std::uint8_t vector) const {
-    const auto at = static_cast<std::uint16_t>(vector * 4);
-    return {memory_.read16(0, at), memory_.read16(0, static_cast<std::uint16_t>(at + 2))};
+    const std::span<const std::uint8_t> table = std::as_const(memory_).segmentBytes(0, kTableBytes);
+    const std::size_t at = vector * 4u;
+    return {static_cast<std::uint16_t>(table[at] | (table[at + 1] << 8)),
+            static_cast<std::uint16_t>(table[at + 2] | (table[at + 3] << 8))};
   }
   void write(std::uint8_t vector, FarPointer pointer) {
     const auto at = static_cast<std::uint16_t>(vector * 4);

@@ -41,6 +41,7 @@ class Pic8259 final : public PortDevice {
   }
 
   std::uint8_t mask() const { return mask_; }
+  std::uint8_t lineLevels() const { return levels_; }
   std::uint8_t requests() const { return requests_; }
   std::uint8_t inService() const { return inService_; }
 

@@ -9,8 +9,8 @@
 // loop-back mode; the FIFO control register of later parts is ignored.
 #pragma once
 #include <cstdint>
-#include <functional>
 
+#include "platform/pc/pic8259.h"
 #include "platform/pc/port_device.h"
 
 namespace korva::platform {
@@ -58,9 +58,13 @@ class Uart8250 final : public PortDevice {
 
   std::uint16_t base() const { return base_; }
 
-  // The interrupt output as the bus sees it (after the OUT2 gate). The callback hears every
-  // change of it; the machine binds it to a line of the interrupt controller.
-  void onInterruptChange(std::function<void(bool)> callback) { interruptChanged_ = std::move(callback); }
+  // The interrupt output as the bus sees it (after the OUT2 gate). The machine wires it to a
+  // line of the interrupt controller, which hears every change of it; a direct call, as every
+  // signal edge raises and drops it.
+  void connectInterrupt(Pic8259& pic, std::uint8_t line) {
+    pic_ = &pic;
+    line_ = line;
+  }
   bool interruptOutput() const { return output_; }
 
   // Drives a modem-status input to a level (true = asserted). Inline, as every signal edge
@@ -83,28 +87,15 @@ class Uart8250 final : public PortDevice {
   std::uint8_t lineControl() const { return lcr_; }
   std::uint16_t divisor() const { return divisor_; }
 
-  // Inline: the edge handler reads the modem status register twice an edge.
+  // Inline for the modem status register, which the edge handler reads twice an edge; the
+  // other registers out of line.
   std::uint8_t readPort(std::uint16_t port) override {
-    const bool dlab = (lcr_ & uart::kLcrDivisorLatch) != 0;
-    switch (static_cast<std::uint16_t>(port - base_)) {
-      case uart::kData: return dlab ? static_cast<std::uint8_t>(divisor_ & 0xFF) : 0;
-      case uart::kInterruptEnable: return dlab ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
-      case uart::kInterruptId: {
-        const bool condition = (ier_ & uart::kIerModemStatus) != 0 && (msr_ & uart::kMsrDeltas) != 0;
-        return condition ? 0x00 : 0x01;  // 00b = modem status; bit 0 set = nothing pending
-      }
-      case uart::kLineControl: return lcr_;
-      case uart::kModemControl: return mcr_;
-      case uart::kLineStatus: return 0x60;  // transmitter holding and shift registers empty
-      case uart::kModemStatus: {
-        const std::uint8_t value = msr_;
-        msr_ = static_cast<std::uint8_t>(msr_ & ~uart::kMsrDeltas);
-        updateOutput();
-        return value;
-      }
-      case uart::kScratch: return scratch_;
-      default: return 0xFF;
-    }
+    const auto offset = static_cast<std::uint16_t>(port - base_);
+    if (offset != uart::kModemStatus) [[unlikely]] return readRegister(offset);
+    const std::uint8_t value = msr_;
+    msr_ = static_cast<std::uint8_t>(msr_ & ~uart::kMsrDeltas);
+    updateOutput();
+    return value;
   }
   void writePort(std::uint16_t port, std::uint8_t value) override;
 
@@ -123,12 +114,14 @@ class Uart8250 final : public PortDevice {
     return {0, 0};
   }
 
+  std::uint8_t readRegister(std::uint16_t offset) const;
+
   void updateOutput() {
     const bool condition = (ier_ & uart::kIerModemStatus) != 0 && (msr_ & uart::kMsrDeltas) != 0;
     const bool output = condition && (mcr_ & uart::kMcrOut2) != 0;
     if (output == output_) return;
     output_ = output;
-    if (interruptChanged_) interruptChanged_(output_);
+    if (pic_ != nullptr) pic_->setLine(line_, output_);
   }
 
   std::uint16_t base_;
@@ -139,7 +132,8 @@ class Uart8250 final : public PortDevice {
   std::uint8_t scratch_ = 0;
   std::uint16_t divisor_ = 12;  // 9600 baud, a BIOS default; never used for timing here
   bool output_ = false;
-  std::function<void(bool)> interruptChanged_;
+  Pic8259* pic_ = nullptr;
+  std::uint8_t line_ = 0;
 };
 
 }  // namespace korva::platform
