@@ -50,10 +50,10 @@ TEST(ListAudio, EveryLineIsASourceThatComOneOpens) {
   ASSERT_EQ(listing.out.back(), '\n');
   for (const std::string& source : sources) {
     std::string error;
-    const auto spec = host::parseSignalSpec(source, error);
-    ASSERT_TRUE(spec) << source << ": " << error;
-    EXPECT_EQ(spec->kind, host::SignalKind::Audio) << source;
-    EXPECT_EQ("audio:" + spec->target, source);
+    const auto parsed = host::parseSignalSpec(source, error);
+    ASSERT_TRUE(parsed) << source << ": " << error;
+    EXPECT_EQ(parsed->kind, host::SignalKind::Audio) << source;
+    EXPECT_EQ("audio:" + parsed->target, source);
 
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const KorvaRun run = folder.run("KEY Q\n", {"--com1", source});
