@@ -28,29 +28,29 @@ Line phasingLine(std::mt19937& random, int noise) {
 
 TEST(PhasingEnd, CleanTheFirstLineThatDiffersByMoreThan200EndsPhasing) {
   std::mt19937 random(1);
-  const Line reference = phasingLine(random, 0);
+  Line reference = phasingLine(random, 0);
   PhasingEnd end(reference);
   EXPECT_EQ(end.threshold(), 200);
-  EXPECT_FALSE(end.departs(PhasingEnd::difference(reference, reference)));
+  EXPECT_FALSE(end.departs(reference, reference));
   Line picture = reference;
   for (std::size_t k = 100; k < 114; ++k) picture[k] = 15;  // 14 pixels of 15 steps: 210
   EXPECT_EQ(PhasingEnd::difference(reference, picture), 210);
-  EXPECT_TRUE(end.departs(210));
+  EXPECT_TRUE(end.departs(reference, picture));
 }
 
 TEST(PhasingEnd, NoisyPhasingLinesGoOnAndTheWhiteLineAfterThemEndsPhasing) {
   for (const int noise : {1, 3, 5}) {
     SCOPED_TRACE(noise);
     std::mt19937 random(static_cast<unsigned>(noise));
-    const Line reference = phasingLine(random, noise);
+    Line reference = phasingLine(random, noise);
     PhasingEnd end(reference);
     for (int i = 0; i < 60; ++i) {
       const Line line = phasingLine(random, noise);
-      ASSERT_FALSE(end.departs(PhasingEnd::difference(reference, line))) << "phasing line " << i;
+      ASSERT_FALSE(end.departs(reference, line)) << "phasing line " << i;
     }
     Line white{};
     white.fill(static_cast<std::uint8_t>(15 - noise));
-    EXPECT_TRUE(end.departs(PhasingEnd::difference(reference, white)));
+    EXPECT_TRUE(end.departs(reference, white));
   }
 }
 
