@@ -22,7 +22,8 @@ namespace korva::capture {
 // level to level or holding a middling gray. Such a line goes on as phasing, and its
 // difference is not learnt; when the recorded line jumps more than it does, the fade spoilt
 // the recorded line, and the line takes its place. Clean, the level is a few steps and the
-// first line that differs by more than 200 ends phasing.
+// first line that differs by more than 200, at least 2/5 of it in white, ends phasing (a
+// line only gray or black where the phasing line is black does not).
 class PhasingEnd {
  public:
   static constexpr std::size_t kStretch = 16;
@@ -30,8 +31,6 @@ class PhasingEnd {
   explicit PhasingEnd(std::span<const std::uint8_t> reference);
   // The difference of a received line from the recorded one.
   static int difference(std::span<const std::uint8_t> reference, std::span<const std::uint8_t> line);
-  // The part of the difference that is whiter the way a picture is (see above).
-  int whiteDifference(std::span<const std::uint8_t> reference, std::span<const std::uint8_t> line) const;
   // True when `line` (compared with `reference`, the recorded line) is the picture's;
   // otherwise a phasing line's difference is learnt, or `line` takes the place of a spoilt
   // `reference`. A line shorter than the recorded one (its first pixels) is judged as the
@@ -40,6 +39,9 @@ class PhasingEnd {
   int threshold() const;
 
  private:
+  // The part of the difference that is whiter the way a picture is (see above).
+  int whiteDifference(std::span<const std::uint8_t> reference, std::span<const std::uint8_t> line) const;
+
   int level_ = 0;
   std::size_t pixels_ = 0;
   double whiteFrom_ = 0;  // the level from which a pixel counts as white
