@@ -10,6 +10,11 @@ namespace {
 
 constexpr int kLineDifference = 200;  // what a clean phasing line may differ by
 constexpr int kLevelFactor = 2;
+// A departure is the picture's when this share of it is steady and white; white is this far
+// from the recorded line's black towards its pulse.
+constexpr int kWhiteShareNumerator = 2;
+constexpr int kWhiteShareDenominator = 5;
+constexpr double kWhiteFraction = 0.8;
 constexpr double kMedianToMean = 1.18;
 constexpr std::size_t kMinimumEdges = 10;
 constexpr double kOutlierSpread = 3.0;  // normal spreads
@@ -41,6 +46,13 @@ double medianOf(std::vector<double> values) {
   return *middle;
 }
 
+// The sum of the level steps from pixel to pixel: noise, and a fade most of all, adds to it.
+int jumps(std::span<const std::uint8_t> line) {
+  int sum = 0;
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) sum += std::abs(line[k + 1] - line[k]);
+  return sum;
+}
+
 FittedLine fit(std::span<const double> values, const std::vector<bool>& use) {
   double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -69,7 +81,20 @@ PhasingEnd::PhasingEnd(std::span<const std::uint8_t> reference) {
     sums.push_back(std::accumulate(reference.begin() + static_cast<std::ptrdiff_t>(at),
                                    reference.begin() + static_cast<std::ptrdiff_t>(at + kStretch), 0));
   }
+  pixels_ = reference.size();
   if (sums.size() < 2) return;
+  // Black: the median stretch; white: the whitest 16 pixels, the line taken as a circle (the
+  // pulse lies across the line start).
+  std::vector<int> sorted = sums;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  const double black = sorted[sorted.size() / 2] / static_cast<double>(kStretch);
+  int window = std::accumulate(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(kStretch), 0);
+  int whitest = window;
+  for (std::size_t at = 0; at < pixels_; ++at) {
+    window += reference[(at + kStretch) % pixels_] - reference[at];
+    whitest = std::max(whitest, window);
+  }
+  whiteFrom_ = black + kWhiteFraction * (whitest / static_cast<double>(kStretch) - black);
   std::vector<int> steps;
   for (std::size_t i = 0; i + 1 < sums.size(); ++i) steps.push_back(std::abs(sums[i] - sums[i + 1]));
   std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
@@ -88,13 +113,46 @@ int PhasingEnd::difference(std::span<const std::uint8_t> reference, std::span<co
   return total;
 }
 
+int PhasingEnd::whiteDifference(std::span<const std::uint8_t> reference, std::span<const std::uint8_t> line) const {
+  const std::size_t n = std::min(reference.size(), line.size());
+  int total = 0;
+  for (std::size_t at = 0; at < n; at += kStretch) {
+    const std::size_t to = std::min(at + kStretch, n);
+    int shift = 0;
+    int jumps = 0;
+    int white = 0;
+    for (std::size_t k = at; k < to; ++k) {
+      shift += line[k] - reference[k];
+      if (k + 1 < to) jumps += std::abs(line[k + 1] - line[k]) + std::abs(reference[k + 1] - reference[k]);
+      if (line[k] >= whiteFrom_ && line[k] > reference[k]) white += line[k] - reference[k];
+    }
+    if (std::abs(shift) > jumps) total += white;
+  }
+  return total;
+}
+
 int PhasingEnd::threshold() const {
   return kLineDifference + kLevelFactor * level_;
 }
 
-bool PhasingEnd::departs(int total) {
-  if (total > threshold()) return true;
-  level_ = std::max(level_, total);
+bool PhasingEnd::departs(std::span<std::uint8_t> reference, std::span<const std::uint8_t> line) {
+  const std::size_t n = std::min(reference.size(), line.size());
+  if (n == 0) return false;
+  const bool whole = n == pixels_;
+  const auto scaled = [&](int part) { return static_cast<int>(static_cast<std::size_t>(part) * pixels_ / n); };
+  const int total = scaled(difference(reference.first(n), line.first(n)));
+  if (total <= threshold()) {
+    if (whole) level_ = std::max(level_, total);
+    return false;
+  }
+  if (scaled(whiteDifference(reference.first(n), line.first(n))) * kWhiteShareDenominator >=
+      total * kWhiteShareNumerator) {
+    return true;
+  }
+  if (whole && jumps(line) < jumps(reference)) {
+    std::copy(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n), reference.begin());
+    *this = PhasingEnd(reference);
+  }
   return false;
 }
 

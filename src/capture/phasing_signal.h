@@ -16,8 +16,14 @@ namespace korva::capture {
 // amount from line to line: that level is learnt first from the recorded line itself (from
 // how much neighbouring stretches of it differ) and then from every phasing line compared.
 // A line ends phasing when it differs by more than 200 gray steps plus twice the largest
-// level seen. Clean, the level is a few steps and the first line that differs by more than
-// 200 ends phasing.
+// level seen, and when that difference is the picture's: at least 2/5 of it lies in steady
+// stretches (their shift larger than the pixel-to-pixel jumps within them) on pixels near the
+// pulse's white. A fade is not like that: the demodulator then reads the noise, jumping from
+// level to level or holding a middling gray. Such a line goes on as phasing, and its
+// difference is not learnt; when the recorded line jumps more than it does, the fade spoilt
+// the recorded line, and the line takes its place. Clean, the level is a few steps and the
+// first line that differs by more than 200, at least 2/5 of it in white, ends phasing (a
+// line only gray or black where the phasing line is black does not).
 class PhasingEnd {
  public:
   static constexpr std::size_t kStretch = 16;
@@ -25,12 +31,20 @@ class PhasingEnd {
   explicit PhasingEnd(std::span<const std::uint8_t> reference);
   // The difference of a received line from the recorded one.
   static int difference(std::span<const std::uint8_t> reference, std::span<const std::uint8_t> line);
-  // True when `difference` is the picture's; otherwise it is learnt as a phasing line's.
-  bool departs(int difference);
+  // True when `line` (compared with `reference`, the recorded line) is the picture's;
+  // otherwise a phasing line's difference is learnt, or `line` takes the place of a spoilt
+  // `reference`. A line shorter than the recorded one (its first pixels) is judged as the
+  // whole line would be, and nothing is learnt or replaced from it.
+  bool departs(std::span<std::uint8_t> reference, std::span<const std::uint8_t> line);
   int threshold() const;
 
  private:
+  // The part of the difference that is whiter the way a picture is (see above).
+  int whiteDifference(std::span<const std::uint8_t> reference, std::span<const std::uint8_t> line) const;
+
   int level_ = 0;
+  std::size_t pixels_ = 0;
+  double whiteFrom_ = 0;  // the level from which a pixel counts as white
 };
 
 // One edge of the phasing pulse, measured once a line in a window of fine samples: first as

@@ -219,8 +219,7 @@ void waitForPhasing(Receiver& receiver) {
       }
     }
     receiver.endScanLine();
-    const int total = PhasingEnd::difference(reference, line);
-    departed = end.departs(total);
+    departed = end.departs(reference, line);
     if (departed) break;
     lineStart += lineCounts;
     for (std::size_t k = 0; k < kLinePixels; ++k) profile[k] += line[k];
@@ -240,10 +239,8 @@ void waitForPhasing(Receiver& receiver) {
           line[k] = demodulator.grayLevel(demodulator.periodSum());
         }
         if (late >= kLinePixels / 4) {
-          const std::span<const std::uint8_t> compared(line.data(), late);
-          const auto skipped = static_cast<std::size_t>(
-              PhasingEnd::difference(std::span<const std::uint8_t>(reference).first(late), compared));
-          departed = skipped * kLinePixels / late > static_cast<std::size_t>(end.threshold());
+          departed = end.departs(std::span<std::uint8_t>(reference).first(late),
+                                 std::span<const std::uint8_t>(line).first(late));
         }
         if (departed) break;
         std::rotate(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(late), reference.end());

@@ -35,13 +35,19 @@ constexpr std::size_t kIocFactorAt = 16;
 constexpr std::size_t kLineRateAt = 86;
 
 // Picture `n` of a run: sixteen gray steps across the line, the black band, and a black bar
-// whose place tells the pictures apart. Gray 0..255.
+// whose place tells the pictures apart. Gray 0..255. Picture kChart is like a weather chart
+// instead: white, with thin black isobars winding across it, the band and picture 0's bar.
+constexpr int kChart = 9;
 int barOf(int n) {
-  return 120 + 160 * n;
+  return 120 + 160 * (n == kChart ? 0 : n);
 }
 std::uint8_t sourceGray(int n, int x, int y) {
   if (y >= kBandTop && y < kBandTop + kBandRows) return 0;
   if (x >= barOf(n) && x < barOf(n) + kBarWidth) return 0;
+  if (n == kChart) {
+    const double isobar = std::fmod(y - 3.0 * std::sin(x / 25.0), 14.0);
+    return isobar >= 6 && isobar < 7 ? 0 : 255;
+  }
   return static_cast<std::uint8_t>(17 * ((x * 16) / kWidth));
 }
 
@@ -82,9 +88,10 @@ double receiverPpm(const Timing& t) {
 // With `snrDb` above 0, white noise at that SNR within the demodulator's band, the tone
 // lowered so that the noise peaks fit, as korva-encode --noise does.
 // With `fading`, the broadcast goes through that short-wave channel with its noise at `snrDb`
-// instead, as korva-encode --fading does.
+// instead, as korva-encode --fading does. Broadcast n takes the noise and fading of `seed` + n
+// and sends picture `first` + n.
 void writeRecording(const std::filesystem::path& path, const Timing& timing, int ioc, int pictures, double leadSeconds,
-                    double snrDb = 0, dsp::Fading fading = dsp::Fading::none) {
+                    double snrDb = 0, dsp::Fading fading = dsp::Fading::none, std::uint64_t seed = 1, int first = 0) {
   std::vector<float> audio;
   const bool faded = fading != dsp::Fading::none;
   const double perUnit =
@@ -100,7 +107,7 @@ void writeRecording(const std::filesystem::path& path, const Timing& timing, int
   for (int n = 0; n < pictures; ++n) {
     dsp::GrayPicture picture{kWidth, kRows, 255, {}};
     for (int y = 0; y < kRows; ++y) {
-      for (int x = 0; x < kWidth; ++x) picture.pixels.push_back(sourceGray(n, x, y));
+      for (int x = 0; x < kWidth; ++x) picture.pixels.push_back(sourceGray(first + n, x, y));
     }
     dsp::BroadcastOptions options;
     options.sampleRate = kSampleRate;
@@ -113,13 +120,13 @@ void writeRecording(const std::filesystem::path& path, const Timing& timing, int
     options.amplitude = amplitude;
     std::vector<float> one = dsp::modulateBroadcast(picture, options);
     if (faded) {
-      channel.seed = static_cast<std::uint64_t>(n + 1);
+      channel.seed = seed + static_cast<std::uint64_t>(n);
       dsp::HfChannel through(channel);
       one.resize(one.size() + through.delaySamples());
       through.process(one);
       one.erase(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(through.delaySamples()));
     } else if (snrDb > 0) {
-      dsp::GaussianNoise(static_cast<std::uint64_t>(n + 1)).addTo(one, perUnit * amplitude);
+      dsp::GaussianNoise(seed + static_cast<std::uint64_t>(n)).addTo(one, perUnit * amplitude);
     }
     audio.insert(audio.end(), one.begin(), one.end());
   }
@@ -331,6 +338,8 @@ struct RateCase {
   int ioc;
   double snrDb = 0;  // 0: clean (0.01 stands for 0 dB)
   dsp::Fading fading = dsp::Fading::none;
+  std::uint64_t seed = 1;
+  int pictureId = 0;  // 0: the gray steps; kChart
 };
 
 class AutoStartEveryRate : public ::testing::TestWithParam<RateCase> {};
@@ -340,14 +349,16 @@ TEST_P(AutoStartEveryRate, StartsThePictureAtTheLineStart) {
   const Timing timing = timingFor(c.lpm);
   KorvaFolder folder;
   writeSettings(folder, timing, c.ioc);
-  writeRecording(folder.path() / "broadcast.wav", timing, c.ioc, 1, kLeadSeconds, c.snrDb, c.fading);
+  writeRecording(folder.path() / "broadcast.wav", timing, c.ioc, 1, kLeadSeconds, c.snrDb, c.fading, c.seed,
+                 c.pictureId);
 
   const KorvaRun run = folder.run(setUpKeys(1, "AS", true), {"--com1", "file:broadcast.wav"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   const FaxPicture picture = readFaxPicture(folder.path() / "AS01.FAX");
   ASSERT_GE(picture.rows.size(), static_cast<std::size_t>(kRows));
   const std::string what = std::to_string(c.lpm) + " LPM, IOC " + std::to_string(c.ioc) +
-                           (c.snrDb > 0 ? ", " + std::to_string(c.snrDb) + " dB" : ", clean");
+                           (c.snrDb > 0 ? ", " + std::to_string(c.snrDb) + " dB" : ", clean") + ", seed " +
+                           std::to_string(c.seed);
 
   // Clean, the phasing lines repeat within a few gray steps and the first line that differs
   // by more than 200 in total is the white line after them: the picture starts at its first
@@ -371,7 +382,8 @@ TEST_P(AutoStartEveryRate, StartsThePictureAtTheLineStart) {
   // picture alike). Allowed: 2..6 pixels, two either side for where the pulse edge falls
   // between samples and the averaging of IOC 576; in noise a pixel more either way (below
   // 10 dB the place is read from the picture's edges, the gray levels being too far off).
-  const int shift = c.snrDb > 0 && c.snrDb < 10 ? edgeShift(picture, 0, top) : bestShift(picture, 0, top);
+  const int shift =
+      c.snrDb > 0 && c.snrDb < 10 ? edgeShift(picture, c.pictureId, top) : bestShift(picture, c.pictureId, top);
   const int slack = c.snrDb > 0 ? 1 : 0;
   EXPECT_GE(shift, 2 - slack) << what;
   EXPECT_LE(shift, 6 + slack) << what;
@@ -379,10 +391,10 @@ TEST_P(AutoStartEveryRate, StartsThePictureAtTheLineStart) {
   // Gray levels as in a capture started by hand: half a level clean; at 10 dB about 1.45
   // levels with one scan line a stored line and 1.1 with two averaged, plus a quarter.
   const double limit = c.snrDb > 0 ? (c.ioc == 288 ? 1.8 : 1.4) : 0.5;  // 20 dB: as 10 dB
-  EXPECT_LT(pictureError(picture, 0, shift, top), limit) << what;
+  EXPECT_LT(pictureError(picture, c.pictureId, shift, top), limit) << what;
   RecordProperty("shift", std::to_string(shift));
   RecordProperty("top", std::to_string(top));
-  RecordProperty("error", std::to_string(pictureError(picture, 0, shift, top)));
+  RecordProperty("error", std::to_string(pictureError(picture, c.pictureId, shift, top)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -391,10 +403,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{120, 576}, RateCase{180, 288}, RateCase{180, 576}, RateCase{240, 288},
                       RateCase{240, 576}, RateCase{60, 576, 10}, RateCase{120, 288, 10}, RateCase{120, 576, 10},
                       RateCase{240, 288, 10}, RateCase{120, 576, 20}, RateCase{120, 576, 5}, RateCase{120, 576, 0.01},
-                      RateCase{240, 576, 5}, RateCase{120, 576, 20, dsp::Fading::moderate}),
+                      RateCase{240, 576, 5}, RateCase{120, 576, 20, dsp::Fading::moderate},
+                      // A chart through moderate fading: a faded phasing line, or a fade over
+                      // the recorded line, must not end phasing early.
+                      RateCase{120, 576, 20, dsp::Fading::moderate, 3, kChart},
+                      RateCase{120, 576, 20, dsp::Fading::moderate, 7, kChart},
+                      RateCase{120, 576, 20, dsp::Fading::moderate, 8, kChart}),
     [](const ::testing::TestParamInfo<RateCase>& param) {
       return std::to_string(param.param.lpm) + "Lpm" + std::to_string(param.param.ioc) + "Ioc" +
              (param.param.fading == dsp::Fading::moderate ? "ModerateFading" : "") +
+             (param.param.pictureId == kChart ? "ChartSeed" + std::to_string(param.param.seed) : "") +
              (param.param.snrDb == 10 ? "Noisy"
               : param.param.snrDb > 0 ? "Noisy" + std::to_string(static_cast<int>(param.param.snrDb)) + "dB"
                                       : "Clean");
