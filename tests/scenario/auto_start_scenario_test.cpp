@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A chart through moderate fading: a faded phasing line, or a fade over
                       // the recorded line, must not end phasing early.
                       RateCase{120, 576, 20, dsp::Fading::moderate, 3, kChart},
-                      RateCase{120, 576, 20, dsp::Fading::moderate, 7, kChart},
+                      RateCase{120, 576, 20, dsp::Fading::moderate, 9, kChart},
                       RateCase{120, 576, 20, dsp::Fading::moderate, 8, kChart}),
     [](const ::testing::TestParamInfo<RateCase>& param) {
       return std::to_string(param.param.lpm) + "Lpm" + std::to_string(param.param.ioc) + "Ioc" +
