@@ -18,7 +18,7 @@ constexpr double kWhiteFraction = 0.8;
 constexpr double kMedianToMean = 1.18;
 constexpr std::size_t kMinimumEdges = 10;
 constexpr double kOutlierSpread = 3.0;  // normal spreads
-constexpr double kMadToSigma = 1.4826;   // the spread from the median distance
+constexpr double kMadToSigma = 1.4826;  // the spread from the median distance
 constexpr int kFitRounds = 2;
 // Crossings closer to an edge than this (counts) show the band filter's passage from one
 // tone to the other, not either tone.
@@ -142,22 +142,29 @@ bool PhasingEnd::departs(std::span<std::uint8_t> reference, std::span<const std:
   const auto scaled = [&](int part) { return static_cast<int>(static_cast<std::size_t>(part) * pixels_ / n); };
   const int total = scaled(difference(reference.first(n), line.first(n)));
   if (total <= threshold()) {
-    if (whole) level_ = std::max(level_, total);
+    if (whole) {
+      level_ = std::max(level_, total);
+      unlikeLines_ = 0;
+    }
     return false;
   }
   if (scaled(whiteDifference(reference.first(n), line.first(n))) * kWhiteShareDenominator >=
       total * kWhiteShareNumerator) {
     return true;
   }
-  if (whole && jumps(line) < jumps(reference)) {
+  if (!whole) return false;
+  if (2 * jumps(line) < jumps(reference)) {
     std::copy(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n), reference.begin());
     *this = PhasingEnd(reference);
+    return false;
   }
-  return false;
+  // Departing lines that are not white, one after another for longer than a fade lasts, are
+  // the picture all the same: one that begins dark.
+  return ++unlikeLines_ >= kUnlikeLinesEndPhasing;
 }
 
-PulseEdgeMeter::PulseEdgeMeter(std::span<const std::uint8_t> reference, Edge edge, double firstEdge,
-                               double lineCounts, double halfWindow)
+PulseEdgeMeter::PulseEdgeMeter(std::span<const std::uint8_t> reference, Edge edge, double firstEdge, double lineCounts,
+                               double halfWindow)
     : rising_(edge == Edge::Rising), lineCounts_(lineCounts), half_(halfWindow), center_(firstEdge) {
   black_ = meanOf(reference, kBlackFrom, kBlackTo);
   span_ = meanOf(reference, kWhiteFrom, kWhiteTo) - black_;

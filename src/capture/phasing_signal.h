@@ -22,8 +22,9 @@ namespace korva::capture {
 // level to level or holding a middling gray. Such a line goes on as phasing, and its
 // difference is not learnt; when the recorded line jumps more than it does, the fade spoilt
 // the recorded line, and the line takes its place. Clean, the level is a few steps and the
-// first line that differs by more than 200, at least 2/5 of it in white, ends phasing (a
-// line only gray or black where the phasing line is black does not).
+// first line that differs by more than 200, at least 2/5 of it in white, ends phasing; a
+// picture that begins only gray or black where the phasing line is black ends it on its third
+// line, as three departing lines in a row are more than a fade.
 class PhasingEnd {
  public:
   static constexpr std::size_t kStretch = 16;
@@ -42,7 +43,11 @@ class PhasingEnd {
   // The part of the difference that is whiter the way a picture is (see above).
   int whiteDifference(std::span<const std::uint8_t> reference, std::span<const std::uint8_t> line) const;
 
+  // Lines in a row that departed without being white; this many end phasing.
+  static constexpr int kUnlikeLinesEndPhasing = 3;
+
   int level_ = 0;
+  int unlikeLines_ = 0;
   std::size_t pixels_ = 0;
   double whiteFrom_ = 0;  // the level from which a pixel counts as white
 };
@@ -94,7 +99,7 @@ class PulseEdgeMeter {
   double white_ = 0;  // counts on the far side of the edge in the current window
   double last_ = 0;   // the latest sample's instant
   struct Window {
-    double edge;                   // from the samples' shares
+    double edge;                    // from the samples' shares
     std::vector<double> crossings;  // the tone's, within the window
   };
   std::vector<double> crossings_;  // of the current window
@@ -118,6 +123,8 @@ struct FittedLine {
 // than three times the spread its median distance shows are left out, and the fit made again
 // (twice).
 FittedLine fittedLine(std::span<const double> values);
-inline double fittedSlope(std::span<const double> values) { return fittedLine(values).slope; }
+inline double fittedSlope(std::span<const double> values) {
+  return fittedLine(values).slope;
+}
 
 }  // namespace korva::capture

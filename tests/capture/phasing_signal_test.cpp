@@ -39,6 +39,24 @@ TEST(PhasingEnd, CleanTheFirstLineThatDiffersByMoreThan200EndsPhasing) {
   EXPECT_TRUE(end.departs(reference, picture));
 }
 
+// A picture that begins dark (gray where the phasing line is black) is not white the way a
+// chart is, and a single such line could be a fade; three in a row end phasing, and a
+// phasing line between them starts the count again.
+TEST(PhasingEnd, APictureThatBeginsDarkEndsPhasingOnItsThirdLine) {
+  std::mt19937 random(1);
+  Line reference = phasingLine(random, 0);
+  PhasingEnd end(reference);
+  Line dark = reference;
+  for (std::size_t k = 20; k < 628; ++k) dark[k] = 5;
+  ASSERT_GT(PhasingEnd::difference(reference, dark), end.threshold());
+  EXPECT_FALSE(end.departs(reference, dark));
+  EXPECT_FALSE(end.departs(reference, dark));
+  EXPECT_FALSE(end.departs(reference, reference));
+  EXPECT_FALSE(end.departs(reference, dark));
+  EXPECT_FALSE(end.departs(reference, dark));
+  EXPECT_TRUE(end.departs(reference, dark));
+}
+
 TEST(PhasingEnd, NoisyPhasingLinesGoOnAndTheWhiteLineAfterThemEndsPhasing) {
   for (const int noise : {1, 3, 5}) {
     SCOPED_TRACE(noise);
@@ -208,7 +226,8 @@ TEST(PulseEdgeMeter, MeasuresTheSendersLineFromTheEdgesDrift) {
         const double crossing = std::floor(phase);
         const double ofLine = std::floor(crossing / halvesPerLine);
         const double rest = crossing - ofLine * halvesPerLine;
-        const double at = rest < kPulse / kWhiteHalf ? rest * kWhiteHalf : kPulse + (rest - kPulse / kWhiteHalf) * kBlackHalf;
+        const double at =
+            rest < kPulse / kWhiteHalf ? rest * kWhiteHalf : kPulse + (rest - kPulse / kWhiteHalf) * kBlackHalf;
         return crossings ? origin + ofLine * period + at : -1e12;
       };
       // Both start a bit off.
