@@ -20,8 +20,9 @@ namespace korva::capture {
 // stretches (their shift larger than the pixel-to-pixel jumps within them) on pixels near the
 // pulse's white. A fade is not like that: the demodulator then reads the noise, jumping from
 // level to level or holding a middling gray. Such a line goes on as phasing, and its
-// difference is not learnt; when the recorded line jumps more than it does, the fade spoilt
-// the recorded line, and the line takes its place. Clean, the level is a few steps and the
+// difference is not learnt; when the recorded line jumps more than twice as much as it does,
+// the fade spoilt the recorded line, and the line takes its place (a clean phasing line's two
+// full steps are the least a line with the pulse can jump). Clean, the level is a few steps and the
 // first line that differs by more than 200, at least 2/5 of it in white, ends phasing; a
 // picture that begins only gray or black where the phasing line is black ends it on its third
 // line, as three departing lines in a row are more than a fade.
