@@ -59,15 +59,6 @@ std::uint64_t DemodulatedSource::timeAfter(std::uint64_t samples) const {
   return origin_ + static_cast<std::uint64_t>(static_cast<double>(samples) * kCounts / rate_);
 }
 
-void DemodulatedSource::demodulate(std::span<const float> samples, std::vector<std::uint64_t>& edges) {
-  found_.clear();
-  demodulator_.process(samples, found_);
-  const std::size_t first = edges.size();
-  edges.resize(first + found_.size());
-  // Taken back by the filter's delay: the edges fall at the tone's own instants.
-  for (std::size_t i = 0; i < found_.size(); ++i) edges[first + i] = origin_ + nearestCount(found_[i] - delay_);
-}
-
 void DemodulatedSource::estimate(std::span<const float> samples) {
   if (estimator_ != nullptr && estimator_->process(samples)) {
     status_->setSignal(estimator_->estimate().toneHz, estimator_->estimate().snrDb);
@@ -101,11 +92,11 @@ void DemodulatedSource::demodulateAhead() {
     if (in == nullptr) return;
     EdgeBlock* out = edgeRing_.acquire();
     if (out == nullptr) return;
-    out->edges.clear();
+    out->seconds.clear();
     last = in->last;
     if (!last) {
       try {
-        demodulate(std::span<const float>(in->samples).first(in->count), out->edges);
+        demodulator_.process(std::span<const float>(in->samples).first(in->count), out->seconds);
         samples += in->count;
       } catch (const std::exception&) {
         last = true;  // as above
@@ -119,8 +110,8 @@ void DemodulatedSource::demodulateAhead() {
   sampleRing_.stop();  // the reading ends too, where the demodulation could not go on
 }
 
-void DemodulatedSource::take(const std::vector<std::uint64_t>& edges, std::uint64_t samplesAfter, bool last) {
-  addPending(edges);
+void DemodulatedSource::take(const std::vector<double>& seconds, std::uint64_t samplesAfter, bool last) {
+  addPending(seconds);
   samplesRead_ = samplesAfter;
   ended_ = last;
   if (ended_ && status_ != nullptr) status_->setSignal(std::nullopt, std::nullopt);
@@ -136,7 +127,7 @@ void DemodulatedSource::collectEdges(std::uint64_t until, std::vector<std::uint6
   while (!ended_ && timeAfter(samplesRead_) <= needed) {
     if (readAhead_) {
       const EdgeBlock* block = edgeRing_.front();
-      take(block->edges, block->samplesAfter, block->last);
+      take(block->seconds, block->samplesAfter, block->last);
       edgeRing_.release();
       continue;
     }
@@ -145,10 +136,10 @@ void DemodulatedSource::collectEdges(std::uint64_t until, std::vector<std::uint6
     const auto want = static_cast<std::size_t>(std::clamp(missing, 1.0, static_cast<double>(kBlockSamples)));
     const std::size_t got = input_->read(std::span<float>(samples_).first(want));
     const std::span<const float> read = std::span<const float>(samples_).first(got);
-    liveEdges_.clear();
-    demodulate(read, liveEdges_);
+    found_.clear();
+    demodulator_.process(read, found_);
     estimate(read);
-    take(liveEdges_, samplesRead_ + got, got == 0);
+    take(found_, samplesRead_ + got, got == 0);
   }
   const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(nextPending_);
   const auto end = std::upper_bound(first, pending_.end(), until);
@@ -156,10 +147,13 @@ void DemodulatedSource::collectEdges(std::uint64_t until, std::vector<std::uint6
   nextPending_ = static_cast<std::size_t>(end - pending_.begin());
 }
 
-void DemodulatedSource::addPending(const std::vector<std::uint64_t>& edges) {
+void DemodulatedSource::addPending(const std::vector<double>& seconds) {
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(nextPending_));
   nextPending_ = 0;
-  pending_.insert(pending_.end(), edges.begin(), edges.end());
+  const std::size_t first = pending_.size();
+  pending_.resize(first + seconds.size());
+  // Taken back by the filter's delay: the edges fall at the tone's own instants.
+  for (std::size_t i = 0; i < seconds.size(); ++i) pending_[first + i] = origin_ + nearestCount(seconds[i] - delay_);
 }
 
 }  // namespace korva::host

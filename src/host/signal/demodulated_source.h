@@ -71,22 +71,21 @@ class DemodulatedSource final : public platform::SignalSource {
   static constexpr std::uint64_t kReadAheadCounts = 238'636;
   static constexpr std::size_t kBlockSamples = 4096;
 
-  // A block of the input as read, and the edges demodulated from it.
+  // A block of the input as read, and the edges demodulated from it (seconds from the first
+  // sample, as the demodulator gives them: the machine's thread turns them into machine time).
   struct SampleBlock {
     std::vector<float> samples;  // the first `count` were read
     std::size_t count = 0;
     bool last = false;  // the input has ended: no samples
   };
   struct EdgeBlock {
-    std::vector<std::uint64_t> edges;
+    std::vector<double> seconds;
     std::uint64_t samplesAfter = 0;  // samples read up to the block's end
     bool last = false;
   };
 
   // Machine time of the sample after `samples` read.
   std::uint64_t timeAfter(std::uint64_t samples) const;
-  // Appends the edges the samples complete, in machine time.
-  void demodulate(std::span<const float> samples, std::vector<std::uint64_t>& edges);
   // Feeds the samples to the signal estimate, which reports what it makes of them.
   void estimate(std::span<const float> samples);
   // The threads of a stored input: the file into sample blocks and the estimate, until the
@@ -94,8 +93,9 @@ class DemodulatedSource final : public platform::SignalSource {
   void decodeAhead();
   void demodulateAhead();
   // Takes a block's edges, samples and end.
-  void take(const std::vector<std::uint64_t>& edges, std::uint64_t samplesAfter, bool last);
-  void addPending(const std::vector<std::uint64_t>& edges);
+  void take(const std::vector<double>& seconds, std::uint64_t samplesAfter, bool last);
+  // The edges in machine time, after those not yet collected.
+  void addPending(const std::vector<double>& seconds);
 
   std::unique_ptr<SampleInput> input_;
   std::uint64_t origin_;
@@ -105,9 +105,8 @@ class DemodulatedSource final : public platform::SignalSource {
   std::uint64_t lookahead_;  // an edge is known only a little after its instant
   std::uint64_t samplesRead_ = 0;
   bool ended_ = false;
-  std::vector<float> samples_;             // a live input's block
-  std::vector<std::uint64_t> liveEdges_;   // and its edges
-  std::vector<double> found_;              // the demodulator's edges, in seconds
+  std::vector<float> samples_;  // a live input's block
+  std::vector<double> found_;   // and its edges, in seconds
   std::vector<std::uint64_t> pending_;  // demodulated; those from nextPending_ on not yet collected
   std::size_t nextPending_ = 0;
   platform::HostStatus* status_ = nullptr;
