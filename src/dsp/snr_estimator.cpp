@@ -48,7 +48,9 @@ BandPassDesign measuringBand(double sampleRate) {
   design.lowEdgeHz = 600.0;
   design.highEdgeHz = 3200.0;
   design.transitionHz = 400.0;
-  design.stopBandDb = 50.0;
+  // 40 dB holds the estimate within a tenth of a decibel of a 50 dB filter's, at three
+  // quarters of its length.
+  design.stopBandDb = 40.0;
   return design;
 }
 

@@ -3,19 +3,15 @@
 // the demodulator's filter delay, become machine time: sample time t seconds is machine time
 // origin + t x 2,386,364 counts.
 //
-// A stored input is decoded and demodulated on a thread of its own, a bounded queue of blocks
-// ahead of the machine, so that the two share the work of a reception; the signal estimate,
-// which costs a third as much as the demodulator, runs on a third thread from copies of the
-// samples, so that the demodulating thread keeps ahead of the machine. The blocks are always
-// the same, so the edges are too, whatever the threads' timing. A live input is read on the
-// caller's thread, only as far as machine time asks.
+// A stored input is read ahead of the machine by two threads of its own, each a bounded ring
+// of blocks ahead of the next: one decodes the file and makes the signal estimate from the
+// blocks it has read, the other demodulates them, so that the machine's thread finds its edges
+// waiting. The blocks are always the same, so the edges are too, whatever the threads' timing.
+// A live input is read on the caller's thread, only as far as machine time asks.
 #pragma once
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -23,6 +19,7 @@
 
 #include "dsp/snr_estimator.h"
 #include "dsp/tone_demodulator.h"
+#include "host/signal/block_ring.h"
 #include "platform/host_status.h"
 #include "platform/pc/signal_source.h"
 
@@ -72,29 +69,33 @@ class DemodulatedSource final : public platform::SignalSource {
  private:
   // A tenth of a second of machine time.
   static constexpr std::uint64_t kReadAheadCounts = 238'636;
+  static constexpr std::size_t kBlockSamples = 4096;
 
-  // The edges of one block of input, and the samples read up to its end.
-  struct Block {
-    std::vector<std::uint64_t> edges;
-    std::uint64_t samplesAfter = 0;
-    bool last = false;  // the input has ended
+  // A block of the input as read, and the edges demodulated from it (seconds from the first
+  // sample, as the demodulator gives them: the machine's thread turns them into machine time).
+  struct SampleBlock {
+    std::vector<float> samples;  // the first `count` were read
+    std::size_t count = 0;
+    bool last = false;  // the input has ended: no samples
+  };
+  struct EdgeBlock {
+    std::vector<double> seconds;
+    std::uint64_t samplesAfter = 0;  // samples read up to the block's end
+    bool last = false;
   };
 
   // Machine time of the sample after `samples` read.
   std::uint64_t timeAfter(std::uint64_t samples) const;
-  // Reads and demodulates up to `want` samples after `samples`; `block.last` when none came.
-  void demodulateBlock(std::size_t want, std::uint64_t samples, Block& block);
-  // The read-ahead thread: blocks of the stored input into the queue, until it ends.
-  void readAhead();
-  // The estimate's thread: sample blocks from its queue into the estimator, until an empty one.
-  void estimateAhead();
-  // Hands a copy of the samples to the estimate's thread (an empty block: no more).
-  void queueForEstimate(std::span<const float> samples);
-  // The next block from the queue, waiting for it when the thread is behind.
-  void takeBlock();
-  // Takes a demodulated block's edges, samples and end.
-  void take(const Block& block);
-  void addPending(const std::vector<std::uint64_t>& edges);
+  // Feeds the samples to the signal estimate, which reports what it makes of them.
+  void estimate(std::span<const float> samples);
+  // The threads of a stored input: the file into sample blocks and the estimate, until the
+  // input ends; sample blocks into edge blocks, until the last.
+  void decodeAhead();
+  void demodulateAhead();
+  // Takes a block's edges, samples and end.
+  void take(const std::vector<double>& seconds, std::uint64_t samplesAfter, bool last);
+  // The edges in machine time, after those not yet collected.
+  void addPending(const std::vector<double>& seconds);
 
   std::unique_ptr<SampleInput> input_;
   std::uint64_t origin_;
@@ -104,28 +105,19 @@ class DemodulatedSource final : public platform::SignalSource {
   std::uint64_t lookahead_;  // an edge is known only a little after its instant
   std::uint64_t samplesRead_ = 0;
   bool ended_ = false;
-  std::vector<float> samples_;
-  std::vector<double> found_;
+  std::vector<float> samples_;  // a live input's block
+  std::vector<double> found_;   // and its edges, in seconds
   std::vector<std::uint64_t> pending_;  // demodulated; those from nextPending_ on not yet collected
   std::size_t nextPending_ = 0;
   platform::HostStatus* status_ = nullptr;
   std::unique_ptr<dsp::SnrEstimator> estimator_;
 
-  // The queue between the read-ahead thread and the machine.
+  // A stored input's rings: about 3 s of samples decoded ahead, and about 6 s of edges.
   bool readAhead_ = false;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Block> queue_;
-  bool stopping_ = false;
-
-  // The queue between the read-ahead thread and the estimate's.
-  std::mutex estimateMutex_;
-  std::condition_variable estimateChanged_;
-  std::deque<std::vector<float>> estimateQueue_;
-  bool estimateStopping_ = false;
-  std::thread estimateThread_;
-
-  std::thread thread_;  // last: it starts when everything it uses is there
+  BlockRing<SampleBlock, 8> sampleRing_;
+  BlockRing<EdgeBlock, 16> edgeRing_;
+  std::thread decodeThread_;
+  std::thread demodulateThread_;
 };
 
 }  // namespace korva::host
