@@ -3,8 +3,10 @@
 // Graphics adapters that need more than plain bytes hook their windows elsewhere.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <span>
-#include <vector>
 
 namespace korva::platform {
 
@@ -16,7 +18,10 @@ class PhysicalMemory {
  public:
   static constexpr std::uint32_t kSize = 0x100000;
 
-  PhysicalMemory() : bytes_(kSize, 0) {}
+  // Zeroed by the allocator: a page the program never writes takes no memory of the host's.
+  PhysicalMemory() : bytes_(static_cast<std::uint8_t*>(std::calloc(kSize, 1))) {
+    if (bytes_ == nullptr) throw std::bad_alloc();
+  }
 
   std::uint8_t read8(std::uint16_t segment, std::uint16_t offset) const { return bytes_[wrap(segment, offset)]; }
   void write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) { bytes_[wrap(segment, offset)] = value; }
@@ -29,17 +34,20 @@ class PhysicalMemory {
   }
   // A run of bytes starting at segment:0 (for devices that scan a whole page).
   std::span<std::uint8_t> segmentBytes(std::uint16_t segment, std::uint32_t length) {
-    return std::span<std::uint8_t>(bytes_).subspan(physicalAddress(segment, 0), length);
+    return std::span<std::uint8_t>(bytes_.get(), kSize).subspan(physicalAddress(segment, 0), length);
   }
   std::span<const std::uint8_t> segmentBytes(std::uint16_t segment, std::uint32_t length) const {
-    return std::span<const std::uint8_t>(bytes_).subspan(physicalAddress(segment, 0), length);
+    return std::span<const std::uint8_t>(bytes_.get(), kSize).subspan(physicalAddress(segment, 0), length);
   }
 
  private:
   static std::uint32_t wrap(std::uint16_t segment, std::uint16_t offset) {
     return physicalAddress(segment, offset) % kSize;  // the 8086 wraps at 1 MB
   }
-  std::vector<std::uint8_t> bytes_;
+  struct Free {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<std::uint8_t[], Free> bytes_;
 };
 
 }  // namespace korva::platform
