@@ -3,10 +3,9 @@
 // Graphics adapters that need more than plain bytes hook their windows elsewhere.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <span>
+
+#include "platform/pc/zeroed_bytes.h"
 
 namespace korva::platform {
 
@@ -17,11 +16,6 @@ inline constexpr std::uint32_t physicalAddress(std::uint16_t segment, std::uint1
 class PhysicalMemory {
  public:
   static constexpr std::uint32_t kSize = 0x100000;
-
-  // Zeroed by the allocator: a page the program never writes takes no memory of the host's.
-  PhysicalMemory() : bytes_(static_cast<std::uint8_t*>(std::calloc(kSize, 1))) {
-    if (bytes_ == nullptr) throw std::bad_alloc();
-  }
 
   std::uint8_t read8(std::uint16_t segment, std::uint16_t offset) const { return bytes_[wrap(segment, offset)]; }
   void write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) { bytes_[wrap(segment, offset)] = value; }
@@ -34,20 +28,17 @@ class PhysicalMemory {
   }
   // A run of bytes starting at segment:0 (for devices that scan a whole page).
   std::span<std::uint8_t> segmentBytes(std::uint16_t segment, std::uint32_t length) {
-    return std::span<std::uint8_t>(bytes_.get(), kSize).subspan(physicalAddress(segment, 0), length);
+    return bytes_.bytes().subspan(physicalAddress(segment, 0), length);
   }
   std::span<const std::uint8_t> segmentBytes(std::uint16_t segment, std::uint32_t length) const {
-    return std::span<const std::uint8_t>(bytes_.get(), kSize).subspan(physicalAddress(segment, 0), length);
+    return bytes_.bytes().subspan(physicalAddress(segment, 0), length);
   }
 
  private:
   static std::uint32_t wrap(std::uint16_t segment, std::uint16_t offset) {
     return physicalAddress(segment, offset) % kSize;  // the 8086 wraps at 1 MB
   }
-  struct Free {
-    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
-  };
-  std::unique_ptr<std::uint8_t[], Free> bytes_;
+  ZeroedBytes bytes_{kSize};
 };
 
 }  // namespace korva::platform
