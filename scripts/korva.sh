@@ -33,7 +33,7 @@ case "${1:-}" in
   run)
     install_missing "${packages[@]}"
     cmake -S . -B build -DKORVA_WERROR="$werror" >/dev/null
-    cmake --build build -j "$jobs" --target korva korva_overlay_module korva_demo
+    cmake --build build -j "$jobs" --target korva korva_overlay_module korva_sdl korva_demo
     shift
     # Drive C: is drive-c/, which keeps the settings, schedule, pictures and print jobs out of
     # the source tree. The first run sets a VGA card there (an existing KORVA.DAT stays as it

@@ -17,8 +17,7 @@
 #include "host/headless/headless_host.h"
 #include "host/overlay/dl_overlay_manager.h"
 #include "host/printer/host_printer.h"
-#include "host/sdl/sdl_host.h"
-#include "host/signal/audio_devices.h"
+#include "host/sdl_loader/sdl_loader.h"
 #include "host/signal/open_signal_source.h"
 #include "platform/dos/dos_files.h"
 #include "platform/machine.h"
@@ -108,7 +107,7 @@ bool attachSignals(const app::Options& options, platform::Machine& machine, std:
 // --list-audio: the capture devices, each as the source --comN takes for it.
 int listAudio() {
   std::string error;
-  const auto names = host::captureDeviceNames(error);
+  const auto names = host::listCaptureDevices(error);
   if (!names) {
     std::cerr << "korva: no sound card can be used: " << error << "\n";
     return 1;
@@ -117,7 +116,7 @@ int listAudio() {
     std::cerr << "korva: there is no capture device\n";
     return 1;
   }
-  std::cout << host::listAudioLines(*names);
+  for (const std::string& name : *names) std::cout << "audio:" << name << "\n";
   return 0;
 }
 
@@ -217,7 +216,7 @@ int main(int argc, char** argv) {
     }
     hostPort = std::move(headless);
   } else {
-    hostPort = host::SdlHost::open(error);
+    hostPort = host::openWindowHost(error);
     if (hostPort == nullptr) {
       std::cerr << "korva: cannot open a window: " << error << "\n"
                 << "To run without a window, use: korva --headless --keys SCRIPT (see korva --help)\n";

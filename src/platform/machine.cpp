@@ -199,9 +199,14 @@ void Machine::deliverEdge(std::size_t comIndex) {
 // clock at its own instant (an event the clock has already passed is taken at once).
 void Machine::runEventsUntil(std::uint64_t counts) {
   if (interruptsEnabled_ && pic_.interruptPending()) serviceInterrupts();  // raised from outside
-  if (anySignal_ && counts >= nextPull_) pullEdges(counts);
   for (;;) {
-    const std::uint64_t next = std::min(nextTick_, nextEdge_);
+    std::uint64_t next = std::min(nextTick_, nextEdge_);
+    // Edges are collected about a second of machine time at a time, so that a long wait (a
+    // key script's, a headless run's wait for the next key) never holds all of a recording's.
+    while (next >= nextPull_ && nextPull_ <= counts && anySignal_) {
+      pullEdges(counts - nextPull_ <= kTimerCountsPerSecond ? counts : nextPull_ + kTimerCountsPerSecond);
+      next = std::min(nextTick_, nextEdge_);
+    }
     if (next > counts) return;
     clock_.advanceTo(next);
     if (nextTick_ <= nextEdge_) {

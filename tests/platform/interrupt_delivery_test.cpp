@@ -21,17 +21,20 @@ class ListedEdges final : public SignalSource {
       : edges_(std::move(edges)), readAhead_(readAhead) {}
   void collectEdges(std::uint64_t until, std::vector<std::uint64_t>& out) override {
     furthestAsked_ = std::max(furthestAsked_, until);
+    asked_.push_back(until);
     while (next_ < edges_.size() && edges_[next_] <= until) out.push_back(edges_[next_++]);
   }
   bool exhausted() const override { return next_ == edges_.size(); }
   std::uint64_t readAheadCounts() const override { return readAhead_; }
   std::uint64_t furthestAsked() const { return furthestAsked_; }
+  const std::vector<std::uint64_t>& asked() const { return asked_; }
 
  private:
   std::vector<std::uint64_t> edges_;
   std::uint64_t readAhead_;
   std::size_t next_ = 0;
   std::uint64_t furthestAsked_ = 0;
+  std::vector<std::uint64_t> asked_;
 };
 
 struct Heard {
@@ -131,6 +134,32 @@ TEST(EdgeDelivery, HandlersRunInTimeOrderWithTheTimerAtTheEdge) {
     }
     EXPECT_TRUE(machine.signalsExhausted());
   }
+}
+
+// A minute's wait in one step (a key script's WAIT) takes a stored source's edges a second at a
+// time, not all at once, and still delivers every one at its instant.
+TEST(EdgeDelivery, ALongWaitCollectsTheEdgesASecondAtATime) {
+  constexpr std::uint64_t kAhead = 238'636;
+  constexpr std::uint64_t kMinute = 60 * kTimerCountsPerSecond;
+  std::vector<std::uint64_t> times;
+  for (std::uint64_t t = 5000; t < kMinute; t += 10000) times.push_back(t);
+  Machine machine;
+  ListedEdges source(times, kAhead);
+  machine.attachSignal(0, source);
+  std::vector<Heard> heard;
+  hookPort(machine, 0, heard);
+  machine.advanceTo(kMinute);
+
+  ASSERT_EQ(heard.size(), times.size());
+  EXPECT_EQ(heard.front().at, times.front());
+  EXPECT_EQ(heard.back().at, times.back());
+  const std::vector<std::uint64_t>& asked = source.asked();
+  ASSERT_GE(asked.size(), 50u);
+  EXPECT_LE(asked.front(), kTimerCountsPerSecond + kAhead);
+  for (std::size_t i = 1; i < asked.size(); ++i) {
+    EXPECT_LE(asked[i] - asked[i - 1], kTimerCountsPerSecond + kAhead + 1) << i;
+  }
+  EXPECT_EQ(asked.back(), kMinute + kAhead);
 }
 
 TEST(EdgeDelivery, AnEdgeWhileMaskedIsTakenWhenTheLineOpens) {

@@ -12,6 +12,10 @@ KorvaFolder::KorvaFolder(bool withOverlay) {
   // The binary also finds the module beside itself; point it at a copy of the binary in the
   // scratch folder so that "no KORVA.OVR here" really means none.
   std::filesystem::copy_file(std::filesystem::path(KORVA_BIN_DIR) / "korva", scratch_.path() / "korva");
+  // The SDL module goes where it is installed, beside the binary; a link does, as no test
+  // runs without it.
+  std::filesystem::create_symlink(std::filesystem::path(KORVA_BIN_DIR) / "korva_sdl.so",
+                                  scratch_.path() / "korva_sdl.so");
   if (withOverlay)
     std::filesystem::copy_file(std::filesystem::path(KORVA_BIN_DIR) / "KORVA.OVR", scratch_.path() / "KORVA.OVR");
 }

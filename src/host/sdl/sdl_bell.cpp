@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "host/signal/audio_devices.h"
+#include "host/sdl/audio_devices.h"
 
 namespace korva::host {
 namespace {

@@ -1,7 +1,5 @@
 #include "host/signal/audio_input.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <thread>
 
@@ -13,64 +11,7 @@ constexpr auto kReopenEvery = std::chrono::seconds(1);
 // Samples queued beyond this (a reader that stopped reading) are dropped, oldest first.
 constexpr std::size_t kMaxQueuedSeconds = 10;
 
-class SdlCapture final : public CaptureDevice {
- public:
-  explicit SdlCapture(CaptureSink sink) : sink_(std::move(sink)) {}
-  ~SdlCapture() override {
-    SDL_CloseAudioDevice(id_);  // waits for a callback that is running
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  SdlCapture(const SdlCapture&) = delete;
-  SdlCapture& operator=(const SdlCapture&) = delete;
-
-  double sampleRate() const override { return rate_; }
-  bool lost() const override { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
-  // The device is paused until then, so SDL calls back only after it knows its id.
-  void start(SDL_AudioDeviceID id, double rate) {
-    id_ = id;
-    rate_ = rate;
-    SDL_PauseAudioDevice(id_, 0);
-  }
-
-  static void callback(void* self, Uint8* stream, int length) {
-    const auto* capture = static_cast<SdlCapture*>(self);
-    capture->sink_(std::span<const float>(reinterpret_cast<const float*>(stream),
-                                          static_cast<std::size_t>(length) / sizeof(float)));
-  }
-
- private:
-  SDL_AudioDeviceID id_ = 0;
-  double rate_ = 0;
-  CaptureSink sink_;
-};
-
 }  // namespace
-
-std::unique_ptr<CaptureDevice> openSdlCapture(const std::string& device, double rate, CaptureSink sink,
-                                              std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  auto capture = std::make_unique<SdlCapture>(std::move(sink));
-  SDL_AudioSpec want{};
-  want.freq = rate > 0 ? static_cast<int>(rate) : 44100;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = 1024;
-  want.callback = &SdlCapture::callback;
-  want.userdata = capture.get();
-  SDL_AudioSpec have{};
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have,
-                                                   rate > 0 ? 0 : SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (id == 0) {
-    error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
-  }
-  capture->start(id, have.freq);
-  return capture;
-}
 
 std::unique_ptr<AudioInput> AudioInput::open(const std::string& device, std::string& error, CaptureOpener opener) {
   auto input = std::make_unique<AudioInput>(device, std::move(opener));

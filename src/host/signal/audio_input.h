@@ -32,15 +32,11 @@ using CaptureSink = std::function<void(std::span<const float>)>;
 // Nothing, with the reason in `error`, when it cannot.
 using CaptureOpener = std::function<std::unique_ptr<CaptureDevice>(const std::string& device, double rate,
                                                                    CaptureSink sink, std::string& error)>;
-// The sound card through SDL2.
-std::unique_ptr<CaptureDevice> openSdlCapture(const std::string& device, double rate, CaptureSink sink,
-                                              std::string& error);
 
 class AudioInput final : public SampleInput {
  public:
   // Nothing, with the reason in `error`, when no such device can be opened.
-  static std::unique_ptr<AudioInput> open(const std::string& device, std::string& error,
-                                          CaptureOpener opener = openSdlCapture);
+  static std::unique_ptr<AudioInput> open(const std::string& device, std::string& error, CaptureOpener opener);
   AudioInput(std::string device, CaptureOpener opener);
   ~AudioInput() override;
   AudioInput(const AudioInput&) = delete;

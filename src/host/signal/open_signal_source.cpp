@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "host/signal/audio_devices.h"
+#include "host/sdl_loader/sdl_loader.h"
 #include "host/signal/audio_input.h"
 #include "host/signal/demodulated_source.h"
 #include "host/signal/file_input.h"
@@ -34,8 +34,7 @@ std::optional<OpenedSignal> openSignalSource(const SignalSpec& binding, std::uin
       opened.source = demodulated(std::make_unique<PcmInput>(STDIN_FILENO, binding.sampleRate));
       break;
     case SignalKind::Audio: {
-      silenceSoundLibraries();  // a missing card is reported once, below
-      auto input = AudioInput::open(binding.target, error);
+      auto input = AudioInput::open(binding.target, error, openSoundCardCapture);
       if (input == nullptr) return std::nullopt;
       opened.source = demodulated(std::move(input));
       break;

@@ -3,7 +3,9 @@
 namespace korva::platform {
 
 EgaVga::EgaVga() {
-  for (auto& plane : planes_) plane.assign(kPlaneBytes, 0);
+  for (std::size_t plane = 0; plane < planes_.size(); ++plane) {
+    planes_[plane] = planeBytes_.bytes().subspan(plane * kPlaneBytes, kPlaneBytes);
+  }
   sequencer_[kSequencerMapMask] = 0x0F;
   graphics_[ega_gc::kBitMask] = 0xFF;
   crtc_[ega_crtc::kHorizontalDisplayEnd] = 79;

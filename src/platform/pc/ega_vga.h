@@ -12,9 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "platform/pc/port_device.h"
+#include "platform/pc/zeroed_bytes.h"
 
 namespace korva::platform {
 
@@ -135,7 +136,8 @@ class EgaVga : public PortDevice, public MemoryWindow {
   std::uint8_t combine(std::uint8_t value, std::uint8_t latch) const;
 
   bool vga_ = true;
-  std::array<std::vector<std::uint8_t>, 4> planes_;
+  ZeroedBytes planeBytes_{4 * kPlaneBytes};
+  std::array<std::span<std::uint8_t>, 4> planes_;  // each a quarter of planeBytes_
   std::array<std::uint8_t, 4> latches_{};
   std::array<std::uint8_t, 5> sequencer_{};
   std::array<std::uint8_t, 9> graphics_{};

@@ -4,7 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include "platform/pc/zeroed_bytes.h"
 
 namespace korva::platform {
 
@@ -15,8 +16,6 @@ inline constexpr std::uint32_t physicalAddress(std::uint16_t segment, std::uint1
 class PhysicalMemory {
  public:
   static constexpr std::uint32_t kSize = 0x100000;
-
-  PhysicalMemory() : bytes_(kSize, 0) {}
 
   std::uint8_t read8(std::uint16_t segment, std::uint16_t offset) const { return bytes_[wrap(segment, offset)]; }
   void write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) { bytes_[wrap(segment, offset)] = value; }
@@ -29,17 +28,17 @@ class PhysicalMemory {
   }
   // A run of bytes starting at segment:0 (for devices that scan a whole page).
   std::span<std::uint8_t> segmentBytes(std::uint16_t segment, std::uint32_t length) {
-    return std::span<std::uint8_t>(bytes_).subspan(physicalAddress(segment, 0), length);
+    return bytes_.bytes().subspan(physicalAddress(segment, 0), length);
   }
   std::span<const std::uint8_t> segmentBytes(std::uint16_t segment, std::uint32_t length) const {
-    return std::span<const std::uint8_t>(bytes_).subspan(physicalAddress(segment, 0), length);
+    return bytes_.bytes().subspan(physicalAddress(segment, 0), length);
   }
 
  private:
   static std::uint32_t wrap(std::uint16_t segment, std::uint16_t offset) {
     return physicalAddress(segment, offset) % kSize;  // the 8086 wraps at 1 MB
   }
-  std::vector<std::uint8_t> bytes_;
+  ZeroedBytes bytes_{kSize};
 };
 
 }  // namespace korva::platform

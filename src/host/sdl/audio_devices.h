@@ -1,9 +1,11 @@
 // The sound cards as SDL2 sees them: its audio started without the sound libraries' own
-// complaints, and the capture devices by the names that `audio:NAME` opens.
+// complaints, the capture devices by the names that `audio:NAME` opens, and one opened.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "host/signal/audio_input.h"
 
 namespace korva::host {
 
@@ -19,7 +21,8 @@ void silenceSoundLibraries();
 // reason in `error`, when there is no audio at all.
 std::optional<std::vector<std::string>> captureDeviceNames(std::string& error);
 
-// The lines `korva --list-audio` prints: one `audio:NAME` a device.
-std::string listAudioLines(const std::vector<std::string>& names);
+// A capture device through SDL2, for AudioInput.
+std::unique_ptr<CaptureDevice> openSdlCapture(const std::string& device, double rate, CaptureSink sink,
+                                              std::string& error);
 
 }  // namespace korva::host
