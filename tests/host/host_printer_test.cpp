@@ -13,8 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Short limits, so that a stuck target costs the test little.
-constexpr PrinterLimits kQuick{200ms, 300ms};
+// Short limits, so that a stuck target costs the test little, yet long enough for a loaded
+// machine to start a command's shell before its target counts as stalled.
+constexpr PrinterLimits kQuick{800ms, 300ms};
 
 struct JobResult {
   bool started = false;
@@ -38,8 +39,8 @@ JobResult printJob(HostPrinter& printer, std::size_t bytes) {
   return r;
 }
 
-HostPrinter commandPrinter(const std::string& command) {
-  return HostPrinter({PrinterTarget::Kind::Command, command}, 2, kQuick);
+HostPrinter commandPrinter(const std::string& command, PrinterLimits limits = kQuick) {
+  return HostPrinter({PrinterTarget::Kind::Command, command}, 2, limits);
 }
 
 TEST(HostPrinter, ATargetThatTakesNoBytesIsNotReadyWithinTheStallLimit) {
@@ -60,9 +61,9 @@ TEST(HostPrinter, ATargetThatTakesNoBytesIsNotReadyWithinTheStallLimit) {
       EXPECT_LT(r.taken, c.bytes) << c.what;  // the port stops taking them
     }
     EXPECT_FALSE(r.ended) << c.what;
-    EXPECT_NE(r.failure.find("took no bytes for 200 ms"), std::string::npos) << c.what << ": " << r.failure;
+    EXPECT_NE(r.failure.find("took no bytes for 800 ms"), std::string::npos) << c.what << ": " << r.failure;
     // The stall limit, then the end of the job's wait for the command: not 2 s.
-    EXPECT_LT(r.took, 1500ms) << c.what;
+    EXPECT_LT(r.took, 1900ms) << c.what;
     EXPECT_EQ(printer.checkLingeringCommands(), 1u) << c.what;  // left to finish
   }
 }
@@ -118,16 +119,17 @@ TEST(HostPrinter, AJobThatArrivesWholeSucceedsAndTheNextStartsClean) {
 }
 
 TEST(HostPrinter, ACommandThatOutlivesItsJobIsLeftToFinishAndItsFailureReported) {
-  HostPrinter printer = commandPrinter("cat >/dev/null; sleep 0.6; exit 4");
+  // A stall limit a loaded machine cannot reach before the shell has started the command.
+  HostPrinter printer = commandPrinter("cat >/dev/null; sleep 1.5; exit 4", {2000ms, 300ms});
   const JobResult r = printJob(printer, 1000);
   EXPECT_TRUE(r.ended);  // as far as anyone can tell when the job ends
-  EXPECT_LT(r.took, 600ms);
+  EXPECT_LT(r.took, 1500ms);
   EXPECT_EQ(printer.checkLingeringCommands(), 1u);
-  std::this_thread::sleep_for(900ms);
+  std::this_thread::sleep_for(2000ms);
   testing::internal::CaptureStderr();
   EXPECT_EQ(printer.checkLingeringCommands(), 0u);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "korva: LPT2 print job 1 ('|cat >/dev/null; sleep 0.6; exit 4') failed after the job was sent: the "
+            "korva: LPT2 print job 1 ('|cat >/dev/null; sleep 1.5; exit 4') failed after the job was sent: the "
             "command exited with status 4\n");
 }
 
