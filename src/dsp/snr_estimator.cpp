@@ -1,5 +1,7 @@
 #include "dsp/snr_estimator.h"
 
+#include <liquid/liquid.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -16,31 +18,6 @@ constexpr double kFloorDb = -10.0;
 constexpr double kCeilingDb = 60.0;
 // Below this mean power in the measuring band (about -70 dBFS) the input counts as silent.
 constexpr double kSilentPower = 1e-7;
-
-// In-place iterative radix-2 FFT.
-void fft(std::vector<std::complex<double>>& x) {
-  const std::size_t n = x.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(x[i], x[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
-    const std::complex<double> step(std::cos(angle), std::sin(angle));
-    for (std::size_t i = 0; i < n; i += len) {
-      std::complex<double> w(1.0, 0.0);
-      for (std::size_t k = 0; k < len / 2; ++k) {
-        const std::complex<double> a = x[i + k];
-        const std::complex<double> b = x[i + k + len / 2] * w;
-        x[i + k] = a + b;
-        x[i + k + len / 2] = a - b;
-        w *= step;
-      }
-    }
-  }
-}
 
 BandPassDesign measuringBand(double sampleRate) {
   BandPassDesign design;
@@ -72,7 +49,10 @@ SnrEstimator::SnrEstimator(double sampleRate, double updateSeconds)
         0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(segmentLength_)));
   }
   segment_.resize(segmentLength_);
+  windowed_.resize(segmentLength_);
   spectrum_.resize(segmentLength_);
+  plan_.reset(fft_create_plan(static_cast<unsigned int>(segmentLength_), windowed_.data(), spectrum_.data(),
+                              LIQUID_FFT_FORWARD, 0));
   power_.assign(segmentLength_ / 2 + 1, 0.0);
 }
 
@@ -121,9 +101,13 @@ void SnrEstimator::addMoments(std::span<const float> filtered) {
   momentSamples_ += filtered.size();
 }
 
+void SnrEstimator::PlanDeleter::operator()(::fftplan_s* plan) const {
+  fft_destroy_plan(plan);
+}
+
 void SnrEstimator::transformSegment() {
-  for (std::size_t i = 0; i < segmentLength_; ++i) spectrum_[i] = {segment_[i] * window_[i], 0.0};
-  fft(spectrum_);
+  for (std::size_t i = 0; i < segmentLength_; ++i) windowed_[i] = {segment_[i] * window_[i], 0.0f};
+  fft_execute(plan_.get());
   for (std::size_t k = 0; k < power_.size(); ++k) power_[k] += std::norm(spectrum_[k]);
 }
 

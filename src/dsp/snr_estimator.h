@@ -8,11 +8,14 @@
 #pragma once
 #include <complex>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "dsp/band_pass_filter.h"
+
+struct fftplan_s;  // liquid-dsp's FFT plan
 
 namespace korva::dsp {
 
@@ -50,7 +53,13 @@ class SnrEstimator {
   std::size_t filled_ = 0;
   std::size_t skipLeft_ = 0;
   std::size_t settleLeft_ = 0;
-  std::vector<std::complex<double>> spectrum_;
+  // The segment's transform: liquid-dsp's plan from windowed_ into spectrum_.
+  struct PlanDeleter {
+    void operator()(::fftplan_s* plan) const;
+  };
+  std::vector<std::complex<float>> windowed_;
+  std::vector<std::complex<float>> spectrum_;
+  std::unique_ptr<::fftplan_s, PlanDeleter> plan_;
   std::vector<double> power_;  // summed over the segments of this estimate
   std::size_t segments_ = 0;
   SignalEstimate estimate_;
