@@ -15,6 +15,7 @@
 #include "dsp/fax_modulator.h"
 #include "dsp/gaussian_noise.h"
 #include "dsp/hf_channel.h"
+#include "support/gray_levels.h"
 #include "support/korva_run.h"
 
 namespace korva::test::auto_start_scenario {
@@ -51,15 +52,6 @@ std::uint8_t sourceGray(int n, int x, int y) {
   return static_cast<std::uint8_t>(17 * ((x * 16) / kWidth));
 }
 
-// The receiver's default gray table (white period 1140, black 1630 timer counts) for the tone
-// the modulator sends for a gray: 1500 Hz black to 2300 Hz white.
-int expectedLevel(std::uint8_t gray) {
-  const double hertz = 1500.0 + 800.0 * gray / 255.0;
-  const int period = static_cast<int>(std::lround(kCountsPerSecond / hertz));
-  if (period <= 1140) return 15;
-  if (period >= 1630) return 0;
-  return (1630 - period) * 14 / (1630 - 1140) + 1;
-}
 
 // The receiver's line in timer counts at each rate with the default settings (1864 counts a
 // pixel and 260 a line at 120 LPM; the other rates take p/q of that line, with the counts the

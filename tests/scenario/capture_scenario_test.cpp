@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gray_levels.h"
 #include "support/korva_run.h"
 
 namespace korva::test::capture_scenario {
@@ -44,17 +45,6 @@ std::uint8_t sourceGray(int x, int y) {
   return static_cast<std::uint8_t>(17 * (y < kRows / 2 ? step : 15 - step));
 }
 
-// What the receiver's default gray table (white period 1140, black 1630 timer counts) makes
-// of the tone the encoder sends for a gray: 1500 Hz black to 2300 Hz white.
-int expectedLevel(std::uint8_t gray) {
-  const double hertz = 1500.0 + 800.0 * gray / 255.0;
-  const int period = static_cast<int>(std::lround(kCountsPerSecond / hertz));
-  constexpr int kWhite = 1140;
-  constexpr int kBlack = 1630;
-  if (period <= kWhite) return 15;
-  if (period >= kBlack) return 0;
-  return (kBlack - period) * 14 / (kBlack - kWhite) + 1;
-}
 
 void writeSourcePicture(const std::filesystem::path& path) {
   std::ofstream out(path, std::ios::binary);

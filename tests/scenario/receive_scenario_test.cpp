@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gray_levels.h"
 #include "support/korva_run.h"
 #include "support/png_reader.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kRows = 60;
-constexpr double kCountsPerSecond = 2386364.0;
 
 // Sixteen gray steps across, a black band (rows 20..23) and a black bar: gray 0..255.
 std::uint8_t sourceGray(int x, int y) {
@@ -33,14 +33,6 @@ void writeSourcePicture(const std::filesystem::path& path) {
   writeFileBytes(path, std::vector<std::uint8_t>(pgm.begin(), pgm.end()));
 }
 
-// The receiver's default gray table for the tone of a gray (1500 Hz black .. 2300 Hz white).
-int expectedLevel(std::uint8_t gray) {
-  const double hertz = 1500.0 + 800.0 * gray / 255.0;
-  const int period = static_cast<int>(std::lround(kCountsPerSecond / hertz));
-  if (period <= 1140) return 15;
-  if (period >= 1630) return 0;
-  return (1630 - period) * 14 / (1630 - 1140) + 1;
-}
 
 // Mean level error against the source, read `shift` pixels to the right; the least of -12..12.
 double bestPictureError(const FaxPicture& picture) {
