@@ -7,21 +7,20 @@
 namespace korva::platform {
 
 void HostStatus::setListener(StatusListener* listener) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(listenerMutex_);
   listener_ = listener;
 }
 
 template <typename Change>
 void HostStatus::update(StatusChange what, Change change) {
+  const std::lock_guard reporting(listenerMutex_);
   StatusReport now;
-  StatusListener* listener = nullptr;
   {
     const std::lock_guard lock(mutex_);
     change(report_);
     now = report_;
-    listener = listener_;
   }
-  if (listener != nullptr) listener->statusChanged(now, what);
+  if (listener_ != nullptr) listener_->statusChanged(now, what);
 }
 
 void HostStatus::setState(ReceptionState state) {

@@ -44,6 +44,9 @@ class HostStatus {
  public:
   explicit HostStatus(const MachineClock& clock) : clock_(clock) {}
 
+  // Reports from then on go to `listener` (nothing for nullptr). Reports come from the
+  // program's thread and from a recording's read-ahead threads, one at a time; once this
+  // returns no report is still being made to the listener before, so it may be destroyed.
   void setListener(StatusListener* listener);
 
   void setState(ReceptionState state);
@@ -63,8 +66,11 @@ class HostStatus {
   void update(StatusChange what, Change change);
 
   const MachineClock& clock_;
-  mutable std::mutex mutex_;
+  mutable std::mutex mutex_;  // the report
   StatusReport report_;
+  // Held while a report is made, so that reports come one at a time and a listener is let go
+  // only between them; recursive, as a listener may itself report.
+  std::recursive_mutex listenerMutex_;
   StatusListener* listener_ = nullptr;
 };
 
